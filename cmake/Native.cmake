@@ -1,0 +1,16 @@
+# Native Linux build: the core with its unit tests, benchmarks and tools.
+file(GLOB ORVALIS_NATIVE_ONLY CONFIGURE_DEPENDS shell/*_native.cpp editor/*_native.cpp)
+target_sources(orvalis_core PRIVATE ${ORVALIS_NATIVE_ONLY})
+
+find_package(GTest REQUIRED)
+find_package(Threads REQUIRED)
+include(GoogleTest)
+
+file(GLOB ORVALIS_TEST_SOURCES CONFIGURE_DEPENDS tests/*_test.cpp tests/support/*.cpp)
+add_executable(orvalis_tests ${ORVALIS_TEST_SOURCES})
+target_link_libraries(orvalis_tests PRIVATE orvalis_core GTest::gtest GTest::gtest_main Threads::Threads)
+gtest_discover_tests(orvalis_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS native)
+
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/NativeExtras.cmake)
+  include(cmake/NativeExtras.cmake)
+endif()

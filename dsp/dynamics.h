@@ -1,0 +1,126 @@
+#pragma once
+// Band compressors, master limiter and the look-ahead gain ramps.
+//
+// Precision throughout: every named value (over, target gain, release rate,
+// step, gain) is stored as float; each right-hand side is evaluated in double
+// from those floats. The constants are single precision unless named double.
+#include <cstdint>
+
+#include "dsp/maths.h"
+#include "dsp/signal_state.h"
+
+namespace dsp {
+
+constexpr float kLevelScale = 32.768f;                       // peak to level inside the logarithm
+constexpr double kReleaseDenominator = 0.6542338728904724;   // band release length factor
+constexpr float kReleaseOffset = 4.25e-5f;                   // per-sample release offset
+constexpr float kReleaseSlope = 8.5e-5f;                     // release step lost per unit of gain
+constexpr float kStallStep = 1e-6f;                          // a release step below this has stalled
+constexpr float kStallRate = 1e-4f;                          // the rate that restarts a stalled release
+constexpr float kBandReleaseScale[kBands] = {0.6f, 0.8f, 1.0f};
+constexpr float kLimiterReleaseDivisor = 152.85052f;
+constexpr float kMixExponentOffset = 0.6f;                   // +12 dB at mix working value 0
+
+// One band compressor's terms for a block.
+struct CompressorSettings {
+  float threshold;      // linear
+  float k;              // compression constant (r - 1) / (1 - threshold)
+  float releaseScale;
+};
+
+// Release length terms shared by the bands: SR / 5 and 0.95 of it.
+struct ReleaseTerms {
+  float r5;
+  float r5x;
+};
+
+float ratioFromWorking(float ratioWorking) noexcept;                       // 19 x + 1
+float compressionConstant(float ratio, float threshold) noexcept;          // K, 0 for 1:1
+CompressorSettings compressorSettings(int band, std::int16_t thresholdWorking, float ratioWorking) noexcept;
+ReleaseTerms releaseTerms(float sampleRate) noexcept;
+float limiterReleaseLength(float sampleRate) noexcept;                     // LM = SR / 152.85052
+float mixLevel(std::int32_t mixWorking) noexcept;                          // 10^(0.6 - m/200)
+
+// trunc((R5 / g - R5x) x scale), saturating at the 32-bit limit instead of
+// overflowing: a huge band peak gives a tiny g.
+inline std::int32_t releaseLength(const ReleaseTerms& rt, float target, float releaseScale) noexcept {
+  const double m = (static_cast<double>(rt.r5) / target - rt.r5x) * releaseScale;
+  if (m >= 2147483647.0) return INT32_MAX;
+  if (m <= -2147483648.0) return INT32_MIN;
+  return static_cast<std::int32_t>(m);
+}
+
+// One frame of a band compressor with peak p: attack when p passes the
+// threshold and the new target is lower, then one release step.
+inline void compressorStep(CompressorState& s, const CompressorSettings& c, const ReleaseTerms& rt,
+                           float p) noexcept {
+  if (p > c.threshold) {
+    const float over = static_cast<float>(static_cast<double>(p) - c.threshold);
+    const float target =
+        static_cast<float>((over / (static_cast<double>(over) * c.k + 1.0) + c.threshold) / p);
+    if (target < s.gain) {
+      s.gain = target;
+      const double level = maths::log10(static_cast<double>(p) * kLevelScale + 1.0);
+      const std::int32_t m = releaseLength(rt, target, c.releaseScale);
+      s.releaseRate = static_cast<float>((1.0 - target) / (level * m * kReleaseDenominator) +
+                                         (static_cast<double>(target) + 1.0) * kReleaseOffset);
+    }
+  }
+  if (s.gain < 1.0f) {
+    s.releaseStep = static_cast<float>(s.releaseRate - static_cast<double>(s.gain) * kReleaseSlope);
+    s.gain = static_cast<float>(static_cast<double>(s.gain) + s.releaseStep);
+  } else {
+    s.gain = 1.0f;
+  }
+}
+
+// One frame of the limiter on the mix peak p. Its attack compares with the gain
+// the pending release step would give, and clears that step.
+inline void limiterStep(LimiterState& s, float threshold, float releaseLengthLM, float p) noexcept {
+  if (p > threshold) {
+    const float target = static_cast<float>(static_cast<double>(threshold) / p);
+    if (static_cast<double>(s.releaseStep) + s.gain > target) {
+      s.gain = target;
+      const double level = maths::log10(static_cast<double>(p) * kLevelScale + 1.0);
+      s.releaseRate = static_cast<float>((1.0 - target) / (level * releaseLengthLM) +
+                                         (static_cast<double>(target) + 1.0) * kReleaseOffset);
+      s.releaseStep = 0.0f;
+    }
+  }
+  if (s.gain < 1.0f) {
+    s.gain = static_cast<float>(static_cast<double>(s.gain) + s.releaseStep);
+    s.releaseStep = static_cast<float>(s.releaseRate - static_cast<double>(s.gain) * kReleaseSlope);
+  } else {
+    s.gain = 1.0f;
+  }
+}
+
+// The rate a block leaves behind: a release whose step has fallen below the
+// stall limit gets a rate that makes the next block's steps positive again.
+inline float rateAfterBlock(float releaseRate, float releaseStep) noexcept {
+  return releaseStep < kStallStep ? kStallRate : releaseRate;
+}
+
+// Stores a sample pair and its gain at the write slot w, and when that gain is
+// lower than the one written a frame earlier, lowers the gains still waiting
+// to a straight line rising from it to 1.0 at the oldest slot pos.
+inline void writeWithRamp(float* left, float* right, float* gains, std::int32_t pos, std::int32_t w,
+                          std::int32_t n, float l, float r, float g) noexcept {
+  left[w] = l;
+  right[w] = r;
+  gains[w] = g;
+  if (n <= 1) return;
+  const std::int32_t previous = w == 0 ? n - 1 : w - 1;
+  if (!(gains[previous] > g)) return;
+  const float d = static_cast<float>((1.0 - g) / (n - 1));
+  float v = static_cast<float>(static_cast<double>(g) + d);
+  for (std::int32_t k = n - 2; k >= 0; --k) {
+    std::int32_t j = pos + k;
+    if (j >= n) j -= n;
+    if (v >= gains[j]) break;
+    gains[j] = v;
+    v = static_cast<float>(static_cast<double>(v) + d);
+  }
+}
+
+}  // namespace dsp

@@ -1,0 +1,84 @@
+#pragma once
+// Everything the signal path keeps between blocks, and the values it publishes
+// for the editor. One of these lives in each effect object.
+#include <cstdint>
+
+#include "params/shared_value.h"
+
+namespace dsp {
+
+constexpr int kBands = 3;             // High, Mid, Low
+constexpr int kSections = 4;          // the three bands and the master
+constexpr int kMasterSection = 3;
+constexpr int kDelaySlots = 441;      // 440 in use with look-ahead on; the last is spare
+constexpr int kLookAheadLength = 440;
+
+// A band compressor's persistent state; 1.0 is no reduction.
+struct CompressorState {
+  float releaseRate = 0.1f;
+  float gain = 1.0f;
+  float releaseStep = 0.0f;
+};
+
+// The master limiter's persistent state; releaseStep is the step still to be
+// applied in the next frame.
+struct LimiterState {
+  float releaseRate = 0.1f;
+  float gain = 1.0f;
+  float releaseStep = 0.0f;
+};
+
+// One band's filter history on one channel: the last two inputs and outputs.
+struct FilterMemory {
+  float x1 = 0.0f;
+  float x2 = 0.0f;
+  float y1 = 0.0f;
+  float y2 = 0.0f;
+};
+
+enum Channel : int { kLeft = 0, kRight = 1, kChannels = 2 };
+
+}  // namespace dsp
+
+// 10^4.49 / 32768, the limiter threshold until program 0 sets it.
+constexpr float kInitialLimiterThresholdGain = 0.94308334589004517f;
+
+struct SignalState {
+  // Published values: other threads read or write these while a block runs.
+  Shared<float> outputGain{1.0f};
+  Shared<float> limiterThresholdGain{kInitialLimiterThresholdGain};
+  Shared<std::int16_t> keepOutputGainOnce{0};
+  Shared<std::int16_t> meterClampOnce{0};
+  Shared<std::int32_t> normalizeTarget{0};
+
+  Shared<float> captureMaxLeft[dsp::kSections];
+  Shared<float> captureMinLeft[dsp::kSections];
+  Shared<float> captureMaxRight[dsp::kSections];
+  Shared<float> captureMinRight[dsp::kSections];
+  Shared<float> captureGainAtMinLeft[dsp::kSections];
+  Shared<float> captureGainAtMaxLeft[dsp::kSections];
+  Shared<float> captureGainAtMinRight[dsp::kSections];
+  Shared<float> captureGainAtMaxRight[dsp::kSections];
+
+  Shared<float> rmsSumLeft{0.0f};
+  Shared<float> rmsSumRight{0.0f};
+  Shared<std::int32_t> rmsFrameCount{0};
+
+  // Audio-thread state: only processReplacing and suspend touch it, and the
+  // host never calls those two at the same time.
+  dsp::CompressorState band[dsp::kBands];
+  dsp::LimiterState limiter;
+  float delayLeft[dsp::kSections][dsp::kDelaySlots] = {};
+  float delayRight[dsp::kSections][dsp::kDelaySlots] = {};
+  float delayGain[dsp::kSections][dsp::kDelaySlots];
+  std::int32_t delayPos = 0;
+  dsp::FilterMemory filterMemory[dsp::kBands][dsp::kChannels];
+
+  SignalState() noexcept;
+
+  // All 32 capture values to 0, as a program change does.
+  void clearCaptures() noexcept;
+
+  // Delay lines to silence and their gains to unity; everything else carries on.
+  void suspend() noexcept;
+};

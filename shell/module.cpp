@@ -1,0 +1,3 @@
+#include "shell/module.h"
+
+void* moduleInstance = nullptr;

@@ -1,0 +1,201 @@
+#include "shell/multiband_effect.h"
+
+#include <new>
+
+#include "dsp/normalize_ceiling.h"
+#include "editor/multiband_editor.h"
+#include "params/convert.h"
+#include "params/parameter_text.h"
+
+MultibandEffect::MultibandEffect(audioMasterCallback audioMaster)
+    : AudioEffect(audioMaster, kNumPrograms, kNumParams) {
+  programs_ = new (std::nothrow) ProgramTable;
+  if (!programs_) return;
+  writeFactoryPrograms(*programs_);
+
+  setNumInputs(2);
+  setNumOutputs(2);
+  hasVu();
+  canProcessReplacing();
+  setUniqueID(kUniqueId);
+
+  live.normalize.set(0);
+  live.dither.set(0);
+  live.bypass.set(0);
+  live.output.set(24000);
+  resetDitherForThisThread();
+
+  setProgram(0);
+}
+
+MultibandEffect::~MultibandEffect() { delete programs_; }
+
+void MultibandEffect::setParameter(std::int32_t index, float value) {
+  if (isParamIndex(index)) {
+    Program& program = currentProgram();
+    const ParamInfo& info = kParams[index];
+    switch (info.kind) {
+      case ParamKind::Float:
+      case ParamKind::Spare:
+        live.floatField(index)->set(value);
+        program.floatField(index)->set(value);
+        break;
+      case ParamKind::Threshold: {
+        const float scaled = scaleFromHost(value, info.hostScale);
+        const std::int16_t w = truncateToInt16(scaled);
+        live.int16Field(index)->set(w);
+        program.int16Field(index)->set(w);
+        if (index == kThrLimiter) {
+          signal.limiterThresholdGain.set(thresholdGain(w));
+          if (live.normalize.get() != 0) followLimiterThreshold(scaled);
+        }
+        break;
+      }
+      case ParamKind::Ratio: {
+        const float ratio = quantiseRatio(value);
+        live.floatField(index)->set(ratio);
+        program.floatField(index)->set(ratio);
+        break;
+      }
+      case ParamKind::Zoom: {
+        const std::int32_t w = truncateToInt32(scaleFromHost(value, info.hostScale));
+        live.int32Field(index)->set(w);
+        program.int32Field(index)->set(w);
+        break;
+      }
+      case ParamKind::Mix: {
+        const float scaled = scaleFromHost(value, info.hostScale);
+        const std::int32_t w = truncateToInt32(scaled);
+        live.mixField(index)->set(w);
+        // The program keeps the value as received, except a scaled value
+        // below 1: kept as it is, loading the program would take it for a
+        // normalised value and the level would jump.
+        program.mixField(index)->set(scaled > 0.0f && scaled < 1.0f ? 0.0f : scaled);
+        break;
+      }
+      case ParamKind::Output: {
+        const std::int32_t e = truncateToInt32(scaleFromHost(value, info.hostScale));
+        live.output.set(e);
+        program.output.set(e);
+        signal.outputGain.set(outputGainFromWorking(e));
+        break;
+      }
+      case ParamKind::Flag: {
+        const std::int16_t w = truncateToInt16(value);
+        live.int16Field(index)->set(w);
+        program.int16Field(index)->set(w);
+        if (index == kNormalize) {
+          normalizeRestart.set(w != 0 ? 1 : 0);
+          if (w == 0) shownOutputGain.set(0.0f);
+        }
+        break;
+      }
+    }
+  }
+
+  if (live.normalize.get() != 0) {
+    if (normalizeRestart.get() != 0) {
+      signal.outputGain.set(kNormalizeStartGain);
+      live.output.set(outputWorkingFromGain(kNormalizeStartGain));
+      normalizeRestart.set(0);
+    }
+  } else {
+    normalizeRestart.set(0);
+  }
+  if (editor_) editor_->postUpdate();
+}
+
+// With Normalize on, the output level follows the limiter threshold so that
+// limited peaks land at the normalizer's ceiling.
+void MultibandEffect::followLimiterThreshold(float thresholdWorking) {
+  Program& program = currentProgram();
+  const std::int32_t e = truncateToInt32(24000.0 - 500.0 * static_cast<double>(thresholdWorking));
+  live.output.set(e);
+  program.output.set(e);
+  const float gain = outputGainFromWorking(e) * normalizeCeiling(signal.normalizeTarget.get());
+  signal.outputGain.set(gain);
+  const std::int32_t followed = outputWorkingFromGain(gain);
+  live.output.set(followed);
+  program.output.set(followed);
+  signal.keepOutputGainOnce.set(1);
+  signal.meterClampOnce.set(1);
+}
+
+float MultibandEffect::getParameter(std::int32_t index) {
+  if (!isParamIndex(index)) return 0.0f;
+  const ParamInfo& info = kParams[index];
+  switch (info.kind) {
+    case ParamKind::Float:
+    case ParamKind::Ratio: return live.floatField(index)->get();
+    case ParamKind::Threshold: return normalisedFromWorking(live.int16Field(index)->get(), info.hostScale);
+    case ParamKind::Zoom:
+    case ParamKind::Output: return normalisedFromWorking(static_cast<float>(live.int32Field(index)->get()), info.hostScale);
+    case ParamKind::Mix: return normalisedFromWorking(static_cast<float>(live.mixField(index)->get()), info.hostScale);
+    case ParamKind::Flag: return static_cast<float>(live.int16Field(index)->get());
+    case ParamKind::Spare: return 0.0f;
+  }
+  return 0.0f;
+}
+
+void MultibandEffect::setParameterAutomated(std::int32_t index, float value) {
+  setParameter(index, value);
+  if (!audioMaster_) return;
+  const float scale = isParamIndex(index) ? kParams[index].hostScale : 0.0f;
+  const float normalised = scale > 0.0f ? normalisedFromWorking(value, scale) : value;
+  audioMaster_(&cEffect_, audioMasterAutomate, index, 0, nullptr, normalised);
+}
+
+void MultibandEffect::setProgram(std::int32_t program) {
+  if (program < 0 || program >= kNumPrograms) return;
+  signal.clearCaptures();
+  curProgram_.set(program);
+  Program& record = currentProgram();
+  for (std::int32_t index : kProgramLoadOrder) setParameter(index, record.valueAsFloat(index));
+}
+
+void MultibandEffect::setProgramName(const char* name) { copyProgramName(currentProgram().name, name); }
+
+void MultibandEffect::getProgramName(char* name) {
+  const char* source = currentProgram().name;
+  std::size_t n = 0;
+  for (; n + 1 < kProgramNameSize && source[n] != 0; ++n) name[n] = source[n];
+  name[n] = 0;
+}
+
+void MultibandEffect::getParameterLabel(std::int32_t index, char* label) { parameterLabel(index, label); }
+void MultibandEffect::getParameterDisplay(std::int32_t index, char* text) { parameterDisplay(index, live, text); }
+void MultibandEffect::getParameterName(std::int32_t index, char* text) { parameterName(index, text); }
+
+BlockSettings MultibandEffect::blockSettings() const {
+  const LiveValues& v = live;
+  BlockSettings s{};
+  for (int b = 0; b < kNumBands; ++b) {
+    s.bandOn[b] = v.bandOn[b].get();
+    s.threshold[b] = v.threshold[b].get();
+    s.ratio[b] = v.ratio[b].get();
+    s.mix[b] = v.mix[b].get();
+  }
+  s.lookAhead = v.lookAhead.get();
+  s.normalize = v.normalize.get();
+  s.dither = v.dither.get();
+  s.bypass = v.bypass.get();
+  s.sampleRate = getSampleRate();
+  return s;
+}
+
+void MultibandEffect::processReplacing(float** inputs, float** outputs, std::int32_t frames) {
+  ::processReplacing(signal, blockSettings(), inputs, outputs, frames);
+}
+
+void MultibandEffect::process(float** /*inputs*/, float** outputs, std::int32_t frames) {
+  processAccumulating(outputs, frames);
+}
+
+void MultibandEffect::suspend() { signal.suspend(); }
+
+MultibandEffectEdit::MultibandEffectEdit(audioMasterCallback audioMaster) : MultibandEffect(audioMaster) {
+  setUniqueID(kUniqueId);
+  if (!isReady()) return;
+  // Without memory for the editor the instance still works, just headless.
+  if (auto* editor = new (std::nothrow) MultibandEditor(this)) setEditor(editor);
+}

@@ -1,0 +1,17 @@
+#include "shell/plugin_main.h"
+
+#include <new>
+
+#include "shell/multiband_effect.h"
+
+extern "C" AEffect* orvalisMain(audioMasterCallback audioMaster) {
+  if (!audioMaster) return nullptr;
+  if (audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
+  auto* effect = new (std::nothrow) MultibandEffectEdit(audioMaster);
+  if (!effect) return nullptr;
+  if (!effect->isReady()) {
+    delete effect;
+    return nullptr;
+  }
+  return effect->getAeffect();
+}

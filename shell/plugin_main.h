@@ -1,0 +1,7 @@
+#pragma once
+#include "shell/vst2abi.h"
+
+// Creates one instance for a host and answers its AEffect record, or null
+// when the host gives no callback, answers 0 to the version request, or
+// memory runs out. Exported from the DLL under the name `main`.
+extern "C" AEffect* orvalisMain(audioMasterCallback audioMaster);

@@ -1,0 +1,135 @@
+// The effect object's own state behind the host interface: derived gains,
+// program records and the editor handshake.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "editor/multiband_editor.h"
+#include "shell/multiband_effect.h"
+#include "tests/support/test_host.h"
+
+namespace {
+
+class EffectTest : public testing::Test {
+ protected:
+  MultibandEffect& fx() { return *static_cast<MultibandEffect*>(instance_->object); }
+  Instance instance_;
+};
+
+TEST_F(EffectTest, ConstructionLoadsInit) {
+  EXPECT_EQ(fx().signal.outputGain.get(), 1.0f);
+  EXPECT_NEAR(fx().signal.limiterThresholdGain.get(), 0.5956621f, 1e-7f);  // 10^(-9/40)
+  EXPECT_EQ(fx().live.threshold[0].get(), 20);
+  EXPECT_EQ(fx().live.ratio[2].get(), static_cast<float>(4.0 / 38.0));
+  EXPECT_EQ(fx().currentProgram().ratio[2].get(), static_cast<float>(4.0 / 38.0));  // written back quantised
+  EXPECT_EQ(fx().live.mix[1].get(), 120);
+  EXPECT_EQ(fx().getSampleRate(), 44100.0f);
+  EXPECT_EQ(fx().getBlockSize(), 1024);
+}
+
+TEST_F(EffectTest, NormalizeOnStartsAtPlus24AndLeavesTheProgramOutput) {
+  fx().setParameter(kOutput, 20000.0f);
+  fx().setParameter(kNormalize, 1.0f);
+  EXPECT_EQ(fx().signal.outputGain.get(), 15.849309921264648f);
+  EXPECT_EQ(fx().live.output.get(), 0);
+  EXPECT_EQ(fx().currentProgram().output.get(), 20000);
+  EXPECT_EQ(fx().normalizeRestart.get(), 0);
+  fx().setParameter(kNormalize, 0.0f);
+  EXPECT_EQ(fx().shownOutputGain.get(), 0.0f);
+  EXPECT_EQ(fx().signal.outputGain.get(), 15.849309921264648f);  // switching off keeps the gain
+}
+
+struct FollowCase {
+  std::int32_t target;
+  float threshold;
+  std::int32_t output;
+  float gain;
+};
+
+TEST_F(EffectTest, OutputFollowsTheLimiterThroughTheCeiling) {
+  const FollowCase cases[] = {
+      {0, 9.0f, 19500, 1.67872f},
+      {2, 9.0f, 19591, 0.0f},
+      {0, 0.5f, 11750, 0.0f},
+  };
+  for (const FollowCase& c : cases) {
+    fx().signal.normalizeTarget.set(c.target);
+    fx().setParameter(kNormalize, 1.0f);
+    fx().signal.keepOutputGainOnce.set(0);
+    fx().signal.meterClampOnce.set(0);
+    fx().setParameter(kThrLimiter, c.threshold);
+    EXPECT_EQ(fx().live.output.get(), c.output);
+    EXPECT_EQ(fx().currentProgram().output.get(), c.output);
+    if (c.gain != 0.0f) {
+      EXPECT_NEAR(fx().signal.outputGain.get(), c.gain, 5e-6f);
+    }
+    EXPECT_EQ(fx().signal.keepOutputGainOnce.get(), 1);
+    EXPECT_EQ(fx().signal.meterClampOnce.get(), 1);
+  }
+}
+
+TEST_F(EffectTest, LoadingMasteringOneFollowsTheCeilingSelection) {
+  for (auto [target, output] : {std::pair{0, 18500}, std::pair{2, 18591}}) {
+    fx().signal.normalizeTarget.set(target);
+    fx().setProgram(1);
+    EXPECT_EQ(fx().live.output.get(), output);
+    EXPECT_EQ(fx().program(1).output.get(), output);
+  }
+}
+
+TEST_F(EffectTest, LoadingAProgramClearsTheCaptures) {
+  fx().signal.captureMaxLeft[3].set(0.7f);
+  fx().signal.captureGainAtMinRight[0].set(0.5f);
+  fx().signal.rmsSumLeft.set(3.0f);
+  fx().setProgram(2);
+  EXPECT_EQ(fx().signal.captureMaxLeft[3].get(), 0.0f);
+  EXPECT_EQ(fx().signal.captureGainAtMinRight[0].get(), 0.0f);
+  EXPECT_EQ(fx().signal.rmsSumLeft.get(), 3.0f);
+}
+
+TEST(EffectRefresh, EveryChangeAsksTheEditorToRefresh) {
+  for (std::int32_t index : {3, 40, -1}) {
+    Instance instance;
+    auto& fx = *static_cast<MultibandEffect*>(instance->object);
+    auto* editor = static_cast<MultibandEditor*>(fx.getEditor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->updatePending());
+    fx.setParameter(index, 1.0f);
+    EXPECT_TRUE(editor->updatePending()) << index;
+  }
+}
+
+TEST_F(EffectTest, EditorChangesAreReportedNormalised) {
+  struct Case {
+    std::int32_t index;
+    float working;
+    float reported;
+  };
+  const Case cases[] = {
+      {kThrH, 72.0f, 0.99999f},   {kZoomM, 10.0f, 0.5f},   {kMixL, 60.0f, 0.25f},
+      {kThrLimiter, 12.0f, 0.25f}, {kOutput, 6000.0f, 0.25f}, {kRatioM, 0.5f, 0.5f},
+      {kOutputGainCopy, 15.849309921264648f, 15.849309921264648f}, {kDither, 1.0f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    TestHost::automation.clear();
+    fx().setParameterAutomated(c.index, c.working);
+    ASSERT_EQ(TestHost::automation.size(), 1u);
+    EXPECT_EQ(TestHost::automation[0].first, c.index);
+    EXPECT_EQ(TestHost::automation[0].second, c.reported) << c.index;
+  }
+}
+
+TEST_F(EffectTest, SampleRateKeepsTheLastGoodRate) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (float bad : {0.0f, -48000.0f, nan, inf, 1920.0f, 1000.0f}) {
+    instance_.dispatch(effSetSampleRate, 0, 0, nullptr, bad);
+    EXPECT_EQ(fx().getSampleRate(), 44100.0f) << bad;
+  }
+  instance_.dispatch(effSetSampleRate, 0, 0, nullptr, 96000.0f);
+  EXPECT_EQ(fx().getSampleRate(), 96000.0f);
+  instance_.dispatch(effSetBlockSize, 0, 512);
+  EXPECT_EQ(fx().getBlockSize(), 512);
+}
+
+}  // namespace

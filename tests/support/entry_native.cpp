@@ -1,0 +1,4 @@
+#include "shell/plugin_main.h"
+#include "tests/support/test_host.h"
+
+PluginEntryProc pluginEntry() { return orvalisMain; }

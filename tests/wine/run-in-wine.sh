@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Runs a Windows program under the run's Wine prefix and Xvfb display (session
+# directory $1, made by make-prefix.sh and start-xvfb.sh), with CR stripped
+# from its output. Exit status is the program's.
+set -euo pipefail
+session="$1"
+shift
+source "$(dirname "$0")/wine-env.sh"
+[[ -f "$session/prefix/system.reg" ]] || { echo "no Wine prefix in $session (run make-prefix.sh)" >&2; exit 1; }
+[[ -s "$session/display" ]] || { echo "no Xvfb display in $session (run start-xvfb.sh)" >&2; exit 1; }
+orvalis_wine_env "$session/prefix"
+export DISPLAY=":$(cat "$session/display")"
+wine "$@" 2>&1 | tr -d '\r'

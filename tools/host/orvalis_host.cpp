@@ -1,0 +1,477 @@
+// orvalis-host: the project's test host for the plug-in DLL.
+//   orvalis-host.exe info [DLL]
+//   orvalis-host.exe render IN.f32 OUT.f32 [--program N] [--block N] [--rate HZ] [--set INDEX=VALUE ...]
+//   orvalis-host.exe bench [--seconds S]
+//   orvalis-host.exe editor [--seconds S] [--capture FILE.bmp] [--close-order editor-first|window-first]
+// Every command takes --dll PATH; the default is Orvalis.dll beside this program.
+#include <windows.h>
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/host/plugin_host.h"
+
+using namespace orvalis::host;
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+int usage() {
+  std::fputs(
+      "usage: orvalis-host.exe COMMAND [--dll PATH] ...\n"
+      "  info [DLL]\n"
+      "  render IN.f32 OUT.f32 [--program N] [--block N] [--rate HZ] [--set INDEX=VALUE ...]\n"
+      "  bench [--seconds S]\n"
+      "  editor [--seconds S] [--capture FILE.bmp] [--close-order editor-first|window-first]\n",
+      stderr);
+  return kUsageError;
+}
+
+std::string besideThisProgram(const char* fileName) {
+  char path[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string dir(path, length);
+  const std::size_t slash = dir.find_last_of("\\/");
+  dir = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
+  return dir + fileName;
+}
+
+bool parseInt(const std::string& text, long& out) {
+  char* end = nullptr;
+  out = std::strtol(text.c_str(), &end, 10);
+  return !text.empty() && *end == '\0';
+}
+
+bool parseFloat(const std::string& text, double& out) {
+  char* end = nullptr;
+  out = std::strtod(text.c_str(), &end);
+  return !text.empty() && *end == '\0';
+}
+
+struct Options {
+  std::string dll;
+  std::vector<std::string> positional;
+  std::vector<std::pair<std::string, std::string>> named;  // in command-line order; --set repeats
+
+  const std::string* find(const std::string& name) const {
+    const std::string* last = nullptr;
+    for (const auto& [key, value] : named)
+      if (key == name) last = &value;
+    return last;
+  }
+};
+
+// Options all take one value; anything not starting with "--" is positional.
+bool parseOptions(int argc, char** argv, Options& options) {
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--", 0) != 0) {
+      options.positional.push_back(arg);
+      continue;
+    }
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "%s needs a value\n", arg.c_str());
+      return false;
+    }
+    if (arg == "--dll")
+      options.dll = argv[++i];
+    else
+      options.named.emplace_back(arg, argv[++i]);
+  }
+  if (options.dll.empty()) options.dll = besideThisProgram("Orvalis.dll");
+  return true;
+}
+
+std::string flagNames(std::int32_t flags) {
+  static constexpr std::pair<std::int32_t, const char*> kFlags[] = {
+      {effFlagsHasEditor, "HasEditor"},         {effFlagsHasClip, "HasClip"},     {effFlagsHasVu, "HasVu"},
+      {effFlagsCanMono, "CanMono"},             {effFlagsCanReplacing, "CanReplacing"},
+      {effFlagsProgramChunks, "ProgramChunks"},
+  };
+  std::string names;
+  std::int32_t known = 0;
+  for (const auto& [bit, name] : kFlags) {
+    known |= bit;
+    if (flags & bit) names += std::string(" ") + name;
+  }
+  if (flags & ~known) names += " (other bits)";
+  return names;
+}
+
+int commandInfo(const PluginLibrary& library, const Options& options) {
+  Instance instance(library.create());
+  if (!instance) {
+    std::fputs("main returned null: no instance\n", stderr);
+    return 1;
+  }
+  const AEffect& e = *instance.get();
+  std::printf("Library      %s\n", options.dll.c_str());
+  std::printf("magic        %s\n", fourCharText(e.magic).c_str());
+  std::printf("uniqueID     %s\n", fourCharText(e.uniqueID).c_str());
+  std::printf("version      %d\n", e.version);
+  std::printf("inputs       %d\n", e.numInputs);
+  std::printf("outputs      %d\n", e.numOutputs);
+  std::printf("parameters   %d\n", e.numParams);
+  std::printf("programs     %d\n", e.numPrograms);
+  std::printf("flags        0x%08x%s\n", static_cast<unsigned>(e.flags), flagNames(e.flags).c_str());
+  std::printf("initialDelay %d\n", e.initialDelay);
+
+  std::printf("\nParameters (program %d)\n", instance.program());
+  std::printf("  #  %-10s  %-10s  %s\n", "name", "value", "unit");
+  for (std::int32_t i = 0; i < e.numParams; ++i) {
+    std::printf(" %2d  %-10s  %-10s  %s\n", i, trimRight(instance.paramName(i)).c_str(),
+                trimRight(instance.paramDisplay(i)).c_str(), trimRight(instance.paramLabel(i)).c_str());
+  }
+  std::printf("\nPrograms\n");
+  for (std::int32_t p = 0; p < e.numPrograms; ++p) {
+    instance.setProgram(p);
+    std::printf(" %2d  %s\n", p, instance.programName().c_str());
+  }
+  instance.close();
+  return 0;
+}
+
+int commandRender(const PluginLibrary& library, const Options& options) {
+  if (options.positional.size() != 2) return usage();
+  long program = 0, block = 1024;
+  double rate = 44100.0;
+  if (const std::string* v = options.find("--program"); v && !parseInt(*v, program)) return usage();
+  if (const std::string* v = options.find("--block"); v && (!parseInt(*v, block) || block < 1)) return usage();
+  if (const std::string* v = options.find("--rate"); v && !parseFloat(*v, rate)) return usage();
+
+  std::vector<std::pair<long, double>> sets;
+  for (const auto& [key, value] : options.named) {
+    if (key == "--set") {
+      const std::size_t eq = value.find('=');
+      long index = 0;
+      double x = 0.0;
+      if (eq == std::string::npos || !parseInt(value.substr(0, eq), index) || !parseFloat(value.substr(eq + 1), x))
+        return usage();
+      sets.emplace_back(index, x);
+    }
+  }
+
+  std::vector<float> input;
+  std::string error;
+  if (!readStereoF32(options.positional[0], input, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  Instance instance(library.create());
+  if (!instance) {
+    std::fputs("main returned null: no instance\n", stderr);
+    return 1;
+  }
+  instance.dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
+  instance.dispatch(effSetBlockSize, 0, block);
+  instance.setProgram(static_cast<std::int32_t>(program));
+  for (const auto& [index, value] : sets) instance.setParameter(static_cast<std::int32_t>(index), static_cast<float>(value));
+  instance.dispatch(effMainsChanged, 0, 1);
+
+  std::vector<float> output(input.size());
+  renderInterleaved(instance, input.data(), output.data(), input.size() / 2, static_cast<std::int32_t>(block));
+  instance.dispatch(effMainsChanged, 0, 0);
+  instance.close();
+  if (!writeStereoF32(options.positional[1], output, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  std::printf("rendered %zu frames, program %ld, block %ld, rate %g\n", input.size() / 2, program, block, rate);
+  return 0;
+}
+
+// A fixed-seed stand-in for music: decaying plucked partials over a bass line,
+// a kick every half second and a little noise, peaking near -3 dBFS.
+std::vector<float> musicLikeSignal(std::size_t frames, double sampleRate) {
+  std::vector<float> samples(2 * frames);
+  std::uint32_t seed = 0x2545f491u;
+  auto noise = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+  };
+  static constexpr double kNotesHz[] = {220.0, 261.63, 329.63, 392.0, 440.0, 523.25, 659.26, 783.99};
+  const double twoPi = 6.283185307179586;
+  const std::size_t noteFrames = static_cast<std::size_t>(sampleRate / 8);
+  const std::size_t beatFrames = static_cast<std::size_t>(sampleRate / 2);
+  for (std::size_t i = 0; i < frames; ++i) {
+    const double t = static_cast<double>(i) / sampleRate;
+    const double noteT = static_cast<double>(i % noteFrames) / sampleRate;
+    const double noteHz = kNotesHz[(i / noteFrames * 5) % 8];
+    const double pluck = std::exp(-6.0 * noteT) *
+                         (std::sin(twoPi * noteHz * t) + 0.5 * std::sin(twoPi * 2 * noteHz * t) +
+                          0.25 * std::sin(twoPi * 3 * noteHz * t));
+    const double bass = 0.4 * std::sin(twoPi * 55.0 * t);
+    const double beatT = static_cast<double>(i % beatFrames) / sampleRate;
+    const double kick = std::exp(-25.0 * beatT) * std::sin(twoPi * (50.0 + 120.0 * std::exp(-40.0 * beatT)) * beatT);
+    const double common = 0.25 * pluck + 0.2 * bass + 0.35 * kick;
+    samples[2 * i] = static_cast<float>(common + 0.02 * noise());
+    samples[2 * i + 1] = static_cast<float>(0.9 * common + 0.02 * noise());
+  }
+  return samples;
+}
+
+double secondsNow() {
+  static const double ticksPerSecond = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return static_cast<double>(f.QuadPart);
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return static_cast<double>(t.QuadPart) / ticksPerSecond;
+}
+
+int commandBench(const PluginLibrary& library, const Options& options) {
+  double seconds = 10.0;
+  if (const std::string* v = options.find("--seconds"); v && (!parseFloat(*v, seconds) || !(seconds > 0))) return usage();
+  // Hosts run plug-ins with denormals flushed; time what a user gets.
+  _mm_setcsr(_mm_getcsr() | 0x8040);
+
+  constexpr double kRate = 44100.0;
+  constexpr std::int32_t kBlock = 1024;
+  const auto frames = static_cast<std::size_t>(seconds * kRate);
+  const std::vector<float> music = musicLikeSignal(frames, kRate);
+  const std::vector<float> silence(2 * frames, 0.0f);
+  struct Case {
+    const char* name;
+    const std::vector<float>* input;
+    float lookAhead;
+  };
+  const Case cases[] = {
+      {"music, LookAhead on ", &music, 1.0f},
+      {"music, LookAhead off", &music, 0.0f},
+      {"silence             ", &silence, 1.0f},
+  };
+  std::vector<float> output(2 * frames);
+  std::printf("processReplacing, %g s at 44100 Hz in blocks of %d frames, best of 3 runs\n", seconds, kBlock);
+  for (const Case& c : cases) {
+    Instance instance(library.create());
+    if (!instance) {
+      std::fputs("main returned null: no instance\n", stderr);
+      return 1;
+    }
+    instance.dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(kRate));
+    instance.dispatch(effSetBlockSize, 0, kBlock);
+    instance.setParameter(19, c.lookAhead);
+    instance.dispatch(effMainsChanged, 0, 1);
+    double best = 1e300;
+    for (int run = 0; run < 3; ++run) {
+      const double start = secondsNow();
+      renderInterleaved(instance, c.input->data(), output.data(), frames, kBlock);
+      best = std::min(best, secondsNow() - start);
+    }
+    const double nsPerFrame = best * 1e9 / static_cast<double>(frames);
+    std::printf("%s  %8.1f ns/frame  %8.1fx real time\n", c.name, nsPerFrame, seconds / best);
+  }
+  return 0;
+}
+
+// --- editor ---------------------------------------------------------------
+
+struct EditorSession {
+  AEffect* effect = nullptr;
+  UINT_PTR idleTimer = 1;
+  UINT_PTR stopTimer = 2;
+};
+EditorSession* gSession = nullptr;
+
+LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_TIMER && gSession != nullptr) {
+    if (wParam == gSession->idleTimer) {
+      gSession->effect->dispatcher(gSession->effect, effEditIdle, 0, 0, nullptr, 0.0f);
+      return 0;
+    }
+    if (wParam == gSession->stopTimer) {
+      PostQuitMessage(0);
+      return 0;
+    }
+  }
+  if (message == WM_CLOSE) {
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+bool writeBmp24(const std::string& path, HWND source, int width, int height, std::string& error) {
+  HDC sourceDc = GetDC(source);
+  HDC memoryDc = CreateCompatibleDC(sourceDc);
+  HBITMAP bitmap = CreateCompatibleBitmap(sourceDc, width, height);
+  HGDIOBJ previous = SelectObject(memoryDc, bitmap);
+  const BOOL copied = BitBlt(memoryDc, 0, 0, width, height, sourceDc, 0, 0, SRCCOPY);
+  SelectObject(memoryDc, previous);
+
+  const int stride = (width * 3 + 3) & ~3;
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(stride) * height);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;  // bottom-up, as BMP files store rows
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  const int rows = GetDIBits(memoryDc, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
+  DeleteObject(bitmap);
+  DeleteDC(memoryDc);
+  ReleaseDC(source, sourceDc);
+  if (!copied || rows != height) {
+    error = "screen capture failed";
+    return false;
+  }
+
+  BITMAPFILEHEADER file = {};
+  file.bfType = 0x4d42;
+  file.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+  file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
+  info.bmiHeader.biSizeImage = static_cast<DWORD>(pixels.size());
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) {
+    error = "cannot create " + path;
+    return false;
+  }
+  bool ok = std::fwrite(&file, sizeof file, 1, out) == 1;
+  ok = ok && std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out) == 1;
+  ok = ok && std::fwrite(pixels.data(), 1, pixels.size(), out) == pixels.size();
+  ok = (std::fclose(out) == 0) && ok;
+  if (!ok) error = "cannot write " + path;
+  return ok;
+}
+
+int commandEditor(const PluginLibrary& library, const Options& options) {
+  double seconds = 1.0;
+  std::string order = "editor-first";
+  if (const std::string* v = options.find("--seconds"); v && (!parseFloat(*v, seconds) || !(seconds >= 0))) return usage();
+  if (const std::string* v = options.find("--close-order")) order = *v;
+  if (order != "editor-first" && order != "window-first") return usage();
+  const std::string* capture = options.find("--capture");
+
+  Instance instance(library.create());
+  if (!instance) {
+    std::fputs("main returned null: no instance\n", stderr);
+    return 1;
+  }
+  HINSTANCE module = GetModuleHandleA(nullptr);
+  WNDCLASSA windowClass = {};
+  windowClass.lpfnWndProc = hostWindowProc;
+  windowClass.hInstance = module;
+  windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.lpszClassName = "OrvalisHostWindow";
+  if (RegisterClassA(&windowClass) == 0) {
+    std::fputs("RegisterClass failed\n", stderr);
+    return 1;
+  }
+  const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+  HWND window = CreateWindowA("OrvalisHostWindow", "Orvalis", style, 0, 0, 320, 200, nullptr, nullptr, module, nullptr);
+  if (window == nullptr) {
+    std::fputs("CreateWindow failed\n", stderr);
+    return 1;
+  }
+
+  ERect* rect = nullptr;
+  const VstIntPtr rectAnswer = instance.dispatch(effEditGetRect, 0, 0, &rect);
+  int width = 320, height = 200;
+  if (rectAnswer != 0 && rect != nullptr) {
+    width = rect->right - rect->left;
+    height = rect->bottom - rect->top;
+    std::printf("effEditGetRect: %d x %d (top %d, left %d)\n", width, height, rect->top, rect->left);
+  } else {
+    std::printf("effEditGetRect answered %lld without a rectangle\n", static_cast<long long>(rectAnswer));
+  }
+  RECT frame = {0, 0, width, height};
+  AdjustWindowRect(&frame, style, FALSE);
+  SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+  const VstIntPtr opened = instance.dispatch(effEditOpen, 0, 0, window);
+  std::printf("effEditOpen answered %lld%s\n", static_cast<long long>(opened),
+              opened == 0 ? " (no editor window opened)" : "");
+  ShowWindow(window, SW_SHOWNORMAL);
+  UpdateWindow(window);
+
+  EditorSession session;
+  session.effect = instance.get();
+  gSession = &session;
+  SetTimer(window, session.idleTimer, 50, nullptr);
+  SetTimer(window, session.stopTimer, static_cast<UINT>(seconds * 1000.0), nullptr);
+  MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+  KillTimer(window, session.idleTimer);
+  KillTimer(window, session.stopTimer);
+  gSession = nullptr;
+
+  int status = 0;
+  if (capture != nullptr) {
+    HWND child = GetWindow(window, GW_CHILD);
+    HWND source = child != nullptr ? child : window;
+    RECT client;
+    GetClientRect(source, &client);
+    std::string error;
+    if (writeBmp24(*capture, source, client.right, client.bottom, error)) {
+      std::printf("captured %ld x %ld of the %s to %s\n", client.right, client.bottom,
+                  child != nullptr ? "plug-in's window" : "host window", capture->c_str());
+    } else {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      status = 1;
+    }
+  }
+
+  if (order == "window-first") {
+    DestroyWindow(window);
+    instance.dispatch(effEditClose);
+  } else {
+    instance.dispatch(effEditClose);
+    DestroyWindow(window);
+  }
+  std::printf("closed: %s\n", order == "window-first" ? "window destroyed, then effEditClose"
+                                                       : "effEditClose, then window destroyed");
+  instance.close();
+  UnregisterClassA("OrvalisHostWindow", module);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage();
+  const std::string command = argv[1];
+  Options options;
+  if (!parseOptions(argc, argv, options)) return usage();
+  if (command == "info" && options.positional.size() == 1) {
+    options.dll = options.positional[0];
+    options.positional.clear();
+  }
+  if (command != "render" && !options.positional.empty()) return usage();
+  const std::vector<std::string> allowed =
+      command == "render"   ? std::vector<std::string>{"--program", "--block", "--rate", "--set"}
+      : command == "bench"  ? std::vector<std::string>{"--seconds"}
+      : command == "editor" ? std::vector<std::string>{"--seconds", "--capture", "--close-order"}
+                            : std::vector<std::string>{};
+  for (const auto& named : options.named) {
+    if (std::find(allowed.begin(), allowed.end(), named.first) == allowed.end()) {
+      std::fprintf(stderr, "unknown option %s for %s\n", named.first.c_str(), command.c_str());
+      return usage();
+    }
+  }
+
+  PluginLibrary library(options.dll);
+  if (!library.loaded()) {
+    std::fprintf(stderr, "%s\n", library.error().c_str());
+    return 1;
+  }
+  if (command == "info") return commandInfo(library, options);
+  if (command == "render") return commandRender(library, options);
+  if (command == "bench") return commandBench(library, options);
+  if (command == "editor") return commandEditor(library, options);
+  return usage();
+}
