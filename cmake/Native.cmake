@@ -11,6 +11,10 @@ add_executable(orvalis_tests ${ORVALIS_TEST_SOURCES})
 target_link_libraries(orvalis_tests PRIVATE orvalis_core GTest::gtest GTest::gtest_main Threads::Threads)
 gtest_discover_tests(orvalis_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS native)
 
+if(NOT ORVALIS_LINUX_I686)
+  include(cmake/Render.cmake)
+endif()
+
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/NativeExtras.cmake)
   include(cmake/NativeExtras.cmake)
 endif()

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "params/parameters.h"
+#include "tools/render/render_options.h"
+
+namespace {
+
+struct SettingCase {
+  const char* text;
+  std::int32_t index;
+  float working;
+};
+
+TEST(RenderSettings, WorkingValuesAndDisplayUnits) {
+  const SettingCase cases[] = {
+      {"ThrH=20", kThrH, 20.0f},         {"ThrH=-10dB", kThrH, 20.0f},        {"thr h=-10.5 dB", kThrH, 21.0f},
+      {"ThrLimiter=-6dB", kThrLimiter, 12.0f}, {"MixM=-3dB", kMixM, 150.0f},   {"MixL=+1.5dB", kMixL, 105.0f},
+      {"MixH=-10.1dB", kMixH, 221.0f},  {"Output=+2.5dB", kOutput, 21500.0f}, {"Output=0dB", kOutput, 24000.0f},
+      {"RatioL=4:1", kRatioL, 3.0f / 19.0f}, {"RatioM=0.5", kRatioM, 0.5f},   {"LookAhead=off", kLookAhead, 0.0f},
+      {"Bypass=On", kBypass, 1.0f},      {"High On=0", kHighOn, 0.0f},        {"ZoomMaster=7", kZoomMaster, 7.0f},
+  };
+  for (const SettingCase& c : cases) {
+    const SettingResult r = parseSetting(c.text);
+    EXPECT_EQ(r.error, "") << c.text;
+    EXPECT_EQ(r.setting.index, c.index) << c.text;
+    EXPECT_EQ(r.setting.workingValue, c.working) << c.text;
+  }
+}
+
+TEST(RenderSettings, RejectsWhatTheEffectWouldMisread) {
+  const char* bad[] = {
+      "ThrH",          // no value
+      "Thrx=3",        // unknown name
+      "ThrH=-40dB",    // beyond the range
+      "ThrH=0.5",      // a fraction would be read as a normalised host value
+      "ThrH=-10.3dB",  // between two steps
+      "ThrH=abc",      "LookAhead=maybe", "ZoomH=3dB",  // no decibel scale
+      "RatioH=25:1",   "Output=-1dB",     "---=1",      "MixM=3Hz",
+  };
+  for (const char* text : bad) EXPECT_NE(parseSetting(text).error, "") << text;
+}
+
+TEST(RenderSettings, ProgramsByNumberOrName) {
+  const std::vector<std::string> names = {"Init", "Mastering 1", "Heavy"};
+  EXPECT_EQ(findProgram("2", names), 2);
+  EXPECT_EQ(findProgram("mastering1", names), 1);
+  EXPECT_EQ(findProgram("HEAVY", names), 2);
+  EXPECT_EQ(findProgram("3", names), -1);
+  EXPECT_EQ(findProgram("-1", names), -1);
+  EXPECT_EQ(findProgram("Loud", names), -1);
+}
+
+TEST(RenderOptions, CommandLine) {
+  ParsedOptions p = parseRenderOptions({"in.wav", "--program", "Heavy", "--set", "ThrH=20", "out.flac", "--float",
+                                        "--block", "7", "--report", "r.png", "--no-compensate"});
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(p.options.input, "in.wav");
+  EXPECT_EQ(p.options.output, "out.flac");
+  EXPECT_EQ(*p.options.program, "Heavy");
+  EXPECT_EQ(p.options.settings, std::vector<std::string>{"ThrH=20"});
+  EXPECT_EQ(p.options.blockSize, 7);
+  EXPECT_TRUE(p.options.floatOutput);
+  EXPECT_FALSE(p.options.compensate);
+  EXPECT_EQ(*p.options.report, "r.png");
+  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+           {"in.wav"}, {"a", "b", "c"}, {"a", "b", "--block", "0"}, {"a", "b", "--set"}, {"a", "b", "--loud"}}) {
+    EXPECT_NE(parseRenderOptions(bad).error, "");
+  }
+  EXPECT_TRUE(parseRenderOptions({"--help"}).help);
+}
+
+}  // namespace
