@@ -2,7 +2,9 @@
 file(GLOB ORVALIS_NATIVE_ONLY CONFIGURE_DEPENDS shell/*_native.cpp editor/*_native.cpp)
 target_sources(orvalis_core PRIVATE ${ORVALIS_NATIVE_ONLY})
 
-find_package(GTest REQUIRED)
+if(NOT ORVALIS_LINUX_I686)
+  find_package(GTest REQUIRED)
+endif()
 find_package(Threads REQUIRED)
 include(GoogleTest)
 

@@ -70,7 +70,7 @@ TEST(Dispatcher, UnansweredAndEditorRequests) {
 TEST(Dispatcher, ProgramSelectionOutOfRangeIsIgnored) {
   Instance fx;
   fx.dispatch(effSetProgram, 0, 3);
-  for (VstIntPtr bad : {VstIntPtr{15}, VstIntPtr{-1}, VstIntPtr{1} << 40}) {
+  for (VstIntPtr bad : {VstIntPtr{15}, VstIntPtr{-1}, VstIntPtr{1} << (sizeof(VstIntPtr) * 8 - 2)}) {
     fx.dispatch(effSetProgram, 0, bad);
     EXPECT_EQ(fx.dispatch(effGetProgram), 3);
   }

@@ -1,0 +1,39 @@
+# Native extras of the signal path: test settings, the static 32-bit build's
+# GoogleTest, and the benchmarks.
+
+# The golden test reads its cases from the source tree.
+target_compile_definitions(orvalis_tests PRIVATE ORVALIS_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+# The allocation check replaces the C allocator's entry points; the
+# sanitizers bring their own allocators and a static C library cannot be
+# replaced, so it is only built into the plain native tests.
+if(NOT ORVALIS_SANITIZE AND NOT ORVALIS_LINUX_I686)
+  target_compile_definitions(orvalis_tests PRIVATE ORVALIS_COUNT_ALLOCATIONS=1)
+endif()
+
+if(ORVALIS_LINUX_I686)
+  # Debian ships GoogleTest's libraries for the host architecture only; build
+  # them from its sources with this build's -m32 flags and link them statically.
+  set(ORVALIS_GTEST_SOURCE /usr/src/googletest/googletest)
+  if(NOT TARGET orvalis_gtest_i686)
+    add_library(orvalis_gtest_i686 STATIC ${ORVALIS_GTEST_SOURCE}/src/gtest-all.cc ${ORVALIS_GTEST_SOURCE}/src/gtest_main.cc)
+    target_include_directories(orvalis_gtest_i686 PRIVATE ${ORVALIS_GTEST_SOURCE})
+    target_include_directories(orvalis_gtest_i686 SYSTEM PUBLIC ${ORVALIS_GTEST_SOURCE}/include)
+    target_link_libraries(orvalis_gtest_i686 PUBLIC Threads::Threads)
+    # GoogleTest's own sources are not held to this project's warning flags.
+    target_compile_options(orvalis_gtest_i686 PRIVATE -w -Wno-error)
+  endif()
+  set_property(TARGET orvalis_tests PROPERTY LINK_LIBRARIES orvalis_core orvalis_gtest_i686 Threads::Threads)
+  find_program(ORVALIS_QEMU_I386 qemu-i386 REQUIRED)
+  set_property(TARGET orvalis_tests PROPERTY CROSSCOMPILING_EMULATOR ${ORVALIS_QEMU_I386})
+endif()
+
+# Speed of the signal path, measured with Google Benchmark (natively only).
+if(NOT ORVALIS_LINUX_I686 AND NOT ORVALIS_SANITIZE)
+  find_package(benchmark QUIET)
+  file(GLOB ORVALIS_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bench/*.cpp)
+  if(benchmark_FOUND AND ORVALIS_BENCH_SOURCES)
+    add_executable(orvalis_bench ${ORVALIS_BENCH_SOURCES})
+    target_link_libraries(orvalis_bench PRIVATE orvalis_core benchmark::benchmark Threads::Threads)
+  endif()
+endif()

@@ -1,0 +1,31 @@
+#pragma once
+// The end-of-block write-back of the values other threads share.
+//
+// No lock: each value is merged into whatever the field holds at the moment of
+// the write, by compare-and-swap. An extreme is only pushed outward, and only
+// when this block's own samples set it, so an editor reset during the block
+// loses nothing new and brings back nothing old; RMS sums and the frame count
+// are added, not stored; outputGain is replaced only if it still holds the
+// value the block started from, so a parameter change made meanwhile wins, and
+// keepOutputGainOnce lets a change that has to win say so explicitly. Relaxed
+// ordering suffices: every field stands alone and publishes nothing else.
+#include <cstdint>
+
+#include "dsp/signal_state.h"
+
+namespace dsp {
+
+// Moves the extreme to value (and its gain beside it) if value lies beyond it.
+void pushMax(Shared<float>& extreme, Shared<float>& gainAt, float value, float gain) noexcept;
+void pushMin(Shared<float>& extreme, Shared<float>& gainAt, float value, float gain) noexcept;
+
+// Adds a block's sums of squares and frame count. Before the count would pass
+// the 32-bit limit, count and sums are halved together, which keeps the mean.
+void publishRms(SignalState& s, const float (&blockSums)[kChannels], std::int32_t frames) noexcept;
+
+// The output gain at the end of a block that started from startGain and ended
+// at gain, lowered by the normalizer or not. Only a finite, positive gain is
+// ever written.
+void publishOutputGain(SignalState& s, float startGain, float gain, bool lowered) noexcept;
+
+}  // namespace dsp

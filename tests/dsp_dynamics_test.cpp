@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "dsp/dynamics.h"
+#include "params/parameters.h"
+
+namespace {
+
+using dsp::CompressorSettings;
+using dsp::CompressorState;
+using dsp::LimiterState;
+
+const float kRatio6 = quantiseRatio(6.0f / 38.0f);  // 4:1
+
+TEST(Compressor, BlockTermsOfTheWorkedExample) {
+  const CompressorSettings c = dsp::compressorSettings(0, 24, kRatio6);
+  EXPECT_EQ(c.threshold, 0.251188636f);
+  EXPECT_EQ(dsp::ratioFromWorking(kRatio6), 4.0f);
+  EXPECT_EQ(c.k, 4.00634956f);
+  const dsp::ReleaseTerms rt = dsp::releaseTerms(44100.0f);
+  EXPECT_EQ(rt.r5, 8820.0f);
+  EXPECT_EQ(rt.r5x, 8379.0f);
+}
+
+// A single band sample of 1.0 at 44100 Hz, -12 dB threshold, 4:1: the target
+// gain, release lengths and rates of each band, and the samples until the gain
+// is back at 1.0.
+TEST(Compressor, WorkedExampleAttackAndRelease) {
+  const dsp::ReleaseTerms rt = dsp::releaseTerms(44100.0f);
+  struct Case {
+    int band;
+    std::int32_t length;
+    double rate;
+    int recovery;
+  };
+  const Case cases[] = {{0, 7044, 1.4086e-4, 7267}, {1, 9392, 1.2093e-4, 9945}, {2, 11740, 1.0897e-4, 12892}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.band);
+    const CompressorSettings c = dsp::compressorSettings(k.band, 24, kRatio6);
+    CompressorState s;
+    dsp::compressorStep(s, c, rt, 1.0f);
+    const float target = 0.438391477f;
+    EXPECT_EQ(dsp::releaseLength(rt, target, c.releaseScale), k.length);
+    EXPECT_NEAR(s.releaseRate, k.rate, 0.00005e-4);
+    // The attack sample already carries the first release step.
+    EXPECT_EQ(s.releaseStep, static_cast<float>(s.releaseRate - static_cast<double>(target) * dsp::kReleaseSlope));
+    EXPECT_EQ(s.gain, static_cast<float>(static_cast<double>(target) + s.releaseStep));
+    int samples = 1;
+    while (s.gain < 1.0f && samples < 100000) {
+      dsp::compressorStep(s, c, rt, 0.0f);
+      ++samples;
+    }
+    EXPECT_EQ(samples, k.recovery);
+  }
+}
+
+// Attack rules: a peak only acts above the threshold and only when its target
+// is below the current gain; a deeper one restarts the release with a new rate.
+TEST(Compressor, OnlyALowerTargetStartsANewReduction) {
+  const dsp::ReleaseTerms rt = dsp::releaseTerms(44100.0f);
+  const CompressorSettings c = dsp::compressorSettings(1, 24, kRatio6);
+
+  CompressorState idle;
+  for (float p : {0.0f, 0.1f, 0.251188636f}) dsp::compressorStep(idle, c, rt, p);
+  EXPECT_EQ(idle.gain, 1.0f);
+
+  CompressorState s;
+  dsp::compressorStep(s, c, rt, 1.0f);
+  for (int i = 0; i < 100; ++i) dsp::compressorStep(s, c, rt, 0.0f);
+  const float rate = s.releaseRate;
+  const float gain = s.gain;
+  dsp::compressorStep(s, c, rt, 0.9f);  // target above the current gain
+  EXPECT_EQ(s.releaseRate, rate);
+  EXPECT_GT(s.gain, gain);
+  dsp::compressorStep(s, c, rt, 2.0f);  // deeper
+  EXPECT_NE(s.releaseRate, rate);
+  EXPECT_LT(s.gain, gain);
+}
+
+// A 1:1 ratio makes K zero, also with a 0 dB threshold where K is 0 / 0.
+TEST(Compressor, OneToOneNeverReducesAndZeroDbThresholdCapsAtFullScale) {
+  EXPECT_EQ(dsp::compressionConstant(1.0f, 1.0f), 0.0f);
+  EXPECT_EQ(dsp::compressionConstant(1.0f, 0.5f), 0.0f);
+  EXPECT_TRUE(std::isinf(dsp::compressionConstant(4.0f, 1.0f)));
+
+  const dsp::ReleaseTerms rt = dsp::releaseTerms(44100.0f);
+  const CompressorSettings unity = dsp::compressorSettings(2, 0, 0.0f);
+  CompressorState s;
+  for (float p : {1.5f, 2.0f, 7.25f, 1000.0f}) {
+    dsp::compressorStep(s, unity, rt, p);
+    EXPECT_EQ(s.gain, 1.0f) << p;
+  }
+
+  const CompressorSettings fullScale = dsp::compressorSettings(2, 0, kRatio6);
+  for (float p : {1.25f, 4.0f, 1e6f}) {
+    CompressorState t;
+    dsp::compressorStep(t, fullScale, rt, p);
+    const float target = static_cast<float>(1.0 / p);
+    EXPECT_EQ(t.gain, static_cast<float>(static_cast<double>(target) + t.releaseStep)) << p;
+  }
+}
+
+// A huge band peak gives a tiny target gain and a release length beyond 32
+// bits: the length saturates and the rate stays finite and positive.
+TEST(Compressor, ReleaseLengthSaturates) {
+  const dsp::ReleaseTerms rt = dsp::releaseTerms(384000.0f);
+  EXPECT_EQ(dsp::releaseLength(rt, 1e-30f, 1.0f), INT32_MAX);
+  EXPECT_EQ(dsp::releaseLength(rt, 1.0f, 1.0f), 3840);
+
+  const CompressorSettings c = dsp::compressorSettings(2, 72, 1.0f);
+  CompressorState s;
+  dsp::compressorStep(s, c, rt, 3e38f);
+  EXPECT_TRUE(std::isfinite(s.releaseRate));
+  EXPECT_GT(s.releaseRate, 0.0f);
+  EXPECT_GT(s.gain, 0.0f);
+  for (int i = 0; i < 1000; ++i) dsp::compressorStep(s, c, rt, 0.0f);
+  EXPECT_TRUE(std::isfinite(s.gain));
+}
+
+// The stall guard: a release step below 1e-6 leaves the replacement rate 1e-4
+// behind, whose steps bring any gain below 1.0 back up.
+TEST(Compressor, StalledReleaseGetsTheReplacementRate) {
+  EXPECT_EQ(dsp::rateAfterBlock(0.02f, 5e-7f), 1e-4f);
+  EXPECT_EQ(dsp::rateAfterBlock(0.02f, -1e-3f), 1e-4f);
+  EXPECT_EQ(dsp::rateAfterBlock(0.02f, 1e-6f), 0.02f);
+
+  // A deep reduction from a loud peak at 384 kHz releases so slowly that its
+  // steps fall under the limit long before the gain is back.
+  const dsp::ReleaseTerms rt = dsp::releaseTerms(384000.0f);
+  const CompressorSettings c = dsp::compressorSettings(2, 72, 1.0f);
+  CompressorState s;
+  dsp::compressorStep(s, c, rt, 8.0f);
+  int frames = 0;
+  while (s.releaseStep >= dsp::kStallStep && frames < 10000000) {
+    dsp::compressorStep(s, c, rt, 0.0f);
+    ++frames;
+  }
+  ASSERT_LT(s.gain, 1.0f);
+  s.releaseRate = dsp::rateAfterBlock(s.releaseRate, s.releaseStep);
+  int recovery = 0;
+  while (s.gain < 1.0f && recovery < 1000000) {
+    dsp::compressorStep(s, c, rt, 0.0f);
+    ++recovery;
+  }
+  // The last step overshoots 1.0 by less than a step, once.
+  EXPECT_GE(s.gain, 1.0f);
+  EXPECT_LT(s.gain, 1.0f + 1e-4f);
+  dsp::compressorStep(s, c, rt, 0.0f);
+  EXPECT_EQ(s.gain, 1.0f);
+}
+
+// Limiter release at 44100 Hz after a mix peak of 1.0 against a threshold of 0.5.
+TEST(Limiter, WorkedReleaseExample) {
+  const float lm = dsp::limiterReleaseLength(44100.0f);
+  EXPECT_NEAR(lm, 288.517, 0.0005);
+  LimiterState s;
+  dsp::limiterStep(s, 0.5f, lm, 1.0f);
+  EXPECT_EQ(s.gain, 0.5f);
+  EXPECT_NEAR(s.releaseRate, 1.19754e-3, 0.000005e-3);
+  EXPECT_NEAR(s.releaseStep, 1.15504e-3, 0.000005e-3);
+  float previous = s.gain;
+  float expectedStep = s.releaseStep;
+  for (int i = 0; i < 50; ++i) {
+    dsp::limiterStep(s, 0.5f, lm, 0.0f);
+    EXPECT_EQ(s.gain, static_cast<float>(static_cast<double>(previous) + expectedStep));
+    expectedStep = static_cast<float>(s.releaseRate - static_cast<double>(s.gain) * dsp::kReleaseSlope);
+    previous = s.gain;
+  }
+  EXPECT_NEAR(previous - 0.5f, 50 * 1.155e-3, 0.2e-3);
+}
+
+// The limiter's attack compares with the gain its pending step would give.
+TEST(Limiter, AttackComparesWithTheNextReleaseStep) {
+  const float lm = dsp::limiterReleaseLength(44100.0f);
+  LimiterState s;
+  dsp::limiterStep(s, 0.5f, lm, 1.0f);
+  for (int i = 0; i < 10; ++i) dsp::limiterStep(s, 0.5f, lm, 0.0f);
+  const float rate = s.releaseRate;
+  // Target between the current gain and the gain after the pending step.
+  const float p = static_cast<float>(0.5 / (s.gain + 0.5 * s.releaseStep));
+  dsp::limiterStep(s, 0.5f, lm, p);
+  EXPECT_NE(s.releaseRate, rate);
+  EXPECT_EQ(s.gain, static_cast<float>(0.5 / p));
+}
+
+struct Section {
+  float left[dsp::kDelaySlots] = {};
+  float right[dsp::kDelaySlots] = {};
+  float gain[dsp::kDelaySlots];
+  Section() {
+    for (float& g : gain) g = 1.0f;
+  }
+};
+
+// A lower gain draws a straight ramp back to the oldest slot; a gain that is
+// not lower than the previous slot's draws none; a ramp stops at the first
+// slot already at or below its line.
+TEST(LookAheadRamp, RampShapes) {
+  const std::int32_t n = dsp::kLookAheadLength;
+  Section s;
+  std::int32_t pos = 17;
+  std::int32_t w = (pos + n - 1) % n;
+  dsp::writeWithRamp(s.left, s.right, s.gain, pos, w, n, 0.3f, -0.3f, 0.5f);
+  EXPECT_EQ(s.gain[w], 0.5f);
+  const float d = static_cast<float>(0.5 / (n - 1));
+  float v = 0.5f;
+  for (std::int32_t k = n - 2; k >= 0; --k) {
+    v = static_cast<float>(static_cast<double>(v) + d);
+    EXPECT_EQ(s.gain[(pos + k) % n], v) << k;
+  }
+  EXPECT_NEAR(s.gain[pos], 1.0f, 5e-5);  // the float steps drift a little over 439 slots
+
+  // One frame later: an equal gain draws nothing.
+  Section before = s;
+  pos = (pos + 1) % n;
+  w = (pos + n - 1) % n;
+  dsp::writeWithRamp(s.left, s.right, s.gain, pos, w, n, 0.0f, 0.0f, 0.5f);
+  for (std::int32_t k = 0; k < n; ++k) {
+    if (k != w) {
+      EXPECT_EQ(s.gain[k], before.gain[k]) << k;
+    }
+  }
+
+  // A deeper gain lowers only the slots above its own line.
+  pos = (pos + 1) % n;
+  w = (pos + n - 1) % n;
+  dsp::writeWithRamp(s.left, s.right, s.gain, pos, w, n, 0.0f, 0.0f, 0.25f);
+  const std::int32_t justBefore = (w + n - 1) % n;
+  EXPECT_LT(s.gain[justBefore], 0.5f);
+  EXPECT_EQ(s.gain[pos], before.gain[pos]);  // the old ramp is already lower there
+}
+
+TEST(LookAheadRamp, WithoutLookAheadNothingIsDrawn) {
+  Section s;
+  dsp::writeWithRamp(s.left, s.right, s.gain, 0, 0, 1, 0.7f, 0.6f, 0.1f);
+  EXPECT_EQ(s.left[0], 0.7f);
+  EXPECT_EQ(s.right[0], 0.6f);
+  EXPECT_EQ(s.gain[0], 0.1f);
+  for (int k = 1; k < dsp::kDelaySlots; ++k) EXPECT_EQ(s.gain[k], 1.0f);
+}
+
+TEST(BlockTerms, MixLevels) {
+  EXPECT_EQ(dsp::mixLevel(120), 1.0f);
+  EXPECT_NEAR(dsp::mixLevel(0), 3.98107, 1e-5);
+  EXPECT_NEAR(dsp::mixLevel(240), 0.251189, 1e-6);
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dsp/process.h"
+#include "params/parameters.h"
+#include "tests/dsp_support.h"
+#include "tests/golden/golden_signal.h"
+
+#ifndef ORVALIS_SOURCE_DIR
+#define ORVALIS_SOURCE_DIR "."
+#endif
+
+namespace {
+
+struct GoldenCase {
+  std::string name;
+  float rate = 44100.0f;
+  std::int32_t block = 512;
+  std::uint32_t frames = 0;
+  std::vector<std::pair<std::string, float>> parameters;
+  std::uint64_t hash = 0;
+};
+
+std::vector<GoldenCase> loadCases() {
+  std::ifstream file(ORVALIS_SOURCE_DIR "/tests/golden/chain_golden.txt");
+  std::vector<GoldenCase> cases;
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    GoldenCase c;
+    words >> c.name;
+    std::string word;
+    while (words >> word) {
+      const auto eq = word.find('=');
+      const std::string key = word.substr(0, eq);
+      const std::string value = word.substr(eq + 1);
+      if (key == "rate") c.rate = std::stof(value);
+      else if (key == "block") c.block = std::stoi(value);
+      else if (key == "frames") c.frames = static_cast<std::uint32_t>(std::stoul(value));
+      else if (key == "fnv1a64") c.hash = std::stoull(value, nullptr, 16);
+      else c.parameters.emplace_back(key, std::stof(value));
+    }
+    cases.push_back(c);
+  }
+  return cases;
+}
+
+// The signal-path view of a fresh instance after program 0 and the case's
+// parameter changes: the settings a block reads and the two derived gains,
+// computed by the same parameter functions the effect uses. (The cases never
+// set ThrLimiter while Normalize is on, where the output gain would follow it.)
+struct Derived {
+  BlockSettings settings = dsp_test::initSettings();
+  std::int32_t thrLimiter = 9;
+  std::int32_t output = 24000;
+  bool normalizeSwitchedOn = false;
+};
+
+Derived derive(const GoldenCase& c) {
+  Derived d;
+  d.settings.sampleRate = c.rate;
+  const char* bands[3] = {"H", "M", "L"};
+  const char* switches[3] = {"High_On", "Mid_On", "Low_On"};
+  for (const auto& [key, value] : c.parameters) {
+    bool known = false;
+    for (int b = 0; b < 3; ++b) {
+      if (key == switches[b]) d.settings.bandOn[b] = value, known = true;
+      if (key == std::string("Thr") + bands[b]) d.settings.threshold[b] = static_cast<std::int16_t>(value), known = true;
+      if (key == std::string("Ratio") + bands[b]) d.settings.ratio[b] = quantiseRatio(value), known = true;
+      if (key == std::string("Mix") + bands[b]) d.settings.mix[b] = static_cast<std::int32_t>(value), known = true;
+    }
+    if (key == "ThrLimiter") d.thrLimiter = static_cast<std::int32_t>(value), known = true;
+    if (key == "Output") d.output = static_cast<std::int32_t>(value), known = true;
+    if (key == "LookAhead") d.settings.lookAhead = value, known = true;
+    if (key == "Normalize") {
+      d.settings.normalize = static_cast<std::int16_t>(value);
+      d.normalizeSwitchedOn = d.settings.normalize != 0;
+      known = true;
+    }
+    if (key == "Dither") d.settings.dither = static_cast<std::int16_t>(value), known = true;
+    if (key == "Bypass") d.settings.bypass = static_cast<std::int16_t>(value), known = true;
+    EXPECT_TRUE(known) << "unknown parameter " << key;
+  }
+  return d;
+}
+
+std::uint64_t render(const GoldenCase& c) {
+  const Derived d = derive(c);
+  auto state = std::make_unique<SignalState>();
+  state->limiterThresholdGain.set(thresholdGain(d.thrLimiter));
+  state->outputGain.set(d.normalizeSwitchedOn ? kNormalizeStartGain : outputGainFromWorking(d.output));
+  resetDitherForThisThread();
+
+  std::vector<float> left(static_cast<std::size_t>(c.block)), right(left.size());
+  golden::Fnv1a hash;
+  for (std::uint32_t first = 0; first < c.frames; first += static_cast<std::uint32_t>(c.block)) {
+    const std::uint32_t n = std::min<std::uint32_t>(static_cast<std::uint32_t>(c.block), c.frames - first);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const golden::Frame f = golden::goldenInput(first + i);
+      left[i] = f.left;
+      right[i] = f.right;
+    }
+    float* io[2] = {left.data(), right.data()};
+    processReplacing(*state, d.settings, io, io, static_cast<std::int32_t>(n));
+    for (std::uint32_t i = 0; i < n; ++i) {
+      hash.add(left[i]);
+      hash.add(right[i]);
+    }
+  }
+  return hash.value();
+}
+
+// Every build (native, static 32-bit under qemu, the DLLs under Wine) must
+// produce these exact output bits.
+TEST(Golden, WholeChainOutputIsBitExact) {
+  const std::vector<GoldenCase> cases = loadCases();
+  ASSERT_EQ(cases.size(), 3u) << "tests/golden/chain_golden.txt not found or incomplete";
+  for (const GoldenCase& c : cases) {
+    const std::uint64_t actual = render(c);
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016" PRIx64, actual);
+    EXPECT_EQ(actual, c.hash) << c.name << ": fnv1a64=" << hex;
+  }
+}
+
+}  // namespace

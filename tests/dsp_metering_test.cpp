@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "dsp/process.h"
+#include "tests/dsp_support.h"
+
+namespace {
+
+using dsp_test::Chain;
+using dsp_test::Stereo;
+
+constexpr int kLow = 2;
+constexpr int kMaster = 3;
+
+// A constant 0.5 switched on from silence drives the Low band's maxima up
+// towards 0.5; its step response never undershoots, so the minima stay 0 with
+// gains 0.
+TEST(Captures, LowBandStepResponse) {
+  Chain chain;
+  chain.settings.threshold[kLow] = 0;  // keep the compressor out of it
+  Stereo in(20000);
+  for (std::size_t i = 100; i < in.size(); ++i) in.left[i] = in.right[i] = 0.5f;
+  chain.run(in);
+  const SignalState& s = *chain.state;
+  EXPECT_NEAR(s.captureMaxLeft[kLow].get(), 0.5f, 1e-5f);
+  EXPECT_EQ(s.captureMaxRight[kLow].get(), s.captureMaxLeft[kLow].get());
+  EXPECT_EQ(s.captureGainAtMaxLeft[kLow].get(), 1.0f);
+  EXPECT_EQ(s.captureMinLeft[kLow].get(), 0.0f);
+  EXPECT_EQ(s.captureMinRight[kLow].get(), 0.0f);
+  EXPECT_EQ(s.captureGainAtMinLeft[kLow].get(), 0.0f);
+  EXPECT_EQ(s.captureGainAtMinRight[kLow].get(), 0.0f);
+}
+
+// The master entry records the mix before the limiter, with the limiter gain
+// of the same frame beside it: 0.8 against a threshold of 0.5 gives 0.625.
+TEST(Captures, MasterEntryIsTheMixBeforeTheLimiter) {
+  Chain chain;
+  chain.settings = dsp_test::transparentSettings(0.0f);
+  chain.state->limiterThresholdGain.set(0.5f);
+  Stereo in(4000);
+  for (std::size_t i = 0; i < in.size(); ++i) in.left[i] = in.right[i] = 0.8f;
+  const Stereo out = chain.run(in);
+  const SignalState& s = *chain.state;
+  const float mixPeak = s.captureMaxLeft[kMaster].get();
+  EXPECT_NEAR(mixPeak, 0.8f, 1e-5f);
+  EXPECT_EQ(s.captureGainAtMaxLeft[kMaster].get(), static_cast<float>(0.5 / mixPeak));
+  EXPECT_NEAR(s.captureGainAtMaxLeft[kMaster].get(), 0.625f, 1e-5f);
+  float peak = 0.0f;
+  for (float x : out.left) peak = std::max(peak, std::fabs(x));
+  EXPECT_NEAR(peak, 0.5f, 1e-6f);
+}
+
+// A band that is off contributes only zeros; the bands' gains are those of
+// their compressors in the same frame.
+TEST(Captures, BandOffStaysAtZeroAndGainsAreTheCompressors) {
+  Chain chain;
+  chain.settings.bandOn[1] = 0.0f;
+  chain.run(dsp_test::musicLike(20000, 1.5f));
+  const SignalState& s = *chain.state;
+  EXPECT_EQ(s.captureMaxLeft[1].get(), 0.0f);
+  EXPECT_EQ(s.captureMinRight[1].get(), 0.0f);
+  EXPECT_EQ(s.captureGainAtMaxLeft[1].get(), 0.0f);
+  for (int b : {0, 2}) {
+    EXPECT_GT(s.captureMaxLeft[b].get(), 0.3f) << b;
+    EXPECT_LT(s.captureMinLeft[b].get(), -0.3f) << b;
+    EXPECT_LT(s.captureGainAtMaxLeft[b].get(), 1.0f) << b;  // loud enough to compress
+    EXPECT_GT(s.captureGainAtMaxLeft[b].get(), 0.0f) << b;
+  }
+}
+
+// Extremes are only pushed outward from what the fields hold: the editor's
+// reset starts a new span, and a value the editor left in place stays until
+// it is exceeded.
+TEST(Captures, ExtremesOnlyMoveOutwardFromThePublishedValue) {
+  Chain chain;
+  chain.run(dsp_test::musicLike(8000, 1.5f));
+  chain.state->clearCaptures();
+  for (int d = 0; d < dsp::kSections; ++d) EXPECT_EQ(chain.state->captureMaxLeft[d].get(), 0.0f);
+  chain.state->captureMaxLeft[0].set(100.0f);
+  chain.state->captureGainAtMaxLeft[0].set(0.25f);
+  chain.run(dsp_test::musicLike(2000, 0.1f));
+  EXPECT_EQ(chain.state->captureMaxLeft[0].get(), 100.0f);
+  EXPECT_EQ(chain.state->captureGainAtMaxLeft[0].get(), 0.25f);
+  EXPECT_GT(chain.state->captureMaxLeft[2].get(), 0.0f);
+  EXPECT_LT(chain.state->captureMaxLeft[2].get(), 0.2f);  // the quiet span only
+}
+
+TEST(Rms, SumsOfSquaresOfTheFinalOutput) {
+  Chain chain;
+  chain.settings.dither = 1;
+  chain.settings.normalize = 1;
+  chain.state->outputGain.set(8.0f);
+  const Stereo out = chain.run(dsp_test::musicLike(10000, 1.0f), 300);
+  double left = 0.0, right = 0.0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    left += static_cast<double>(out.left[i]) * out.left[i];
+    right += static_cast<double>(out.right[i]) * out.right[i];
+  }
+  EXPECT_EQ(chain.state->rmsFrameCount.get(), 10000);
+  EXPECT_NEAR(chain.state->rmsSumLeft.get(), left, 1e-5 * left);
+  EXPECT_NEAR(chain.state->rmsSumRight.get(), right, 1e-5 * right);
+}
+
+// Before the frame count would pass 2^31 - 1 the count and both sums are
+// halved together, so the mean the readout shows carries on.
+TEST(Rms, FrameCountHalvesInsteadOfOverflowing) {
+  Chain chain;
+  chain.settings.lookAhead = 0.0f;
+  const Stereo in = dsp_test::musicLike(512, 0.5f);
+  Chain probe;
+  probe.settings.lookAhead = 0.0f;
+  probe.run(in);
+  ASSERT_GT(probe.state->rmsSumLeft.get(), 1.0f);
+  const float blockLeft = probe.state->rmsSumLeft.get();
+
+  const std::int32_t nearLimit = INT32_MAX - 100;
+  chain.state->rmsFrameCount.set(nearLimit);
+  chain.state->rmsSumLeft.set(1000.0f);
+  chain.state->rmsSumRight.set(2000.0f);
+  chain.run(in);
+  EXPECT_EQ(chain.state->rmsFrameCount.get(), nearLimit / 2 + 512);
+  EXPECT_NEAR(chain.state->rmsSumLeft.get(), 500.0f + blockLeft, 1e-3);
+  EXPECT_NEAR(chain.state->rmsSumRight.get(), 1000.0f + probe.state->rmsSumRight.get(), 1e-3);
+
+  // A block as long as the whole range still lands inside it.
+  chain.state->rmsFrameCount.set(INT32_MAX);
+  Stereo silence(64);
+  chain.run(silence);
+  EXPECT_GT(chain.state->rmsFrameCount.get(), 0);
+}
+
+}  // namespace
