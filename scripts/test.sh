@@ -15,8 +15,11 @@ run() {
 }
 
 run native
+# The maths sweeps run a twentieth of their arguments where each call is slow.
+export ORVALIS_QUICK_MATHS=1
 run asan
 run tsan
 run linux-i686
+unset ORVALIS_QUICK_MATHS
 run windows-x64
 run windows-x86
