@@ -48,6 +48,8 @@ file(GLOB ORVALIS_DLL_TEST_SOURCES CONFIGURE_DEPENDS tests/dll/*.cpp)
 add_executable(orvalis_dll_tests ${ORVALIS_DLL_TEST_SOURCES})
 target_link_libraries(orvalis_dll_tests PRIVATE orvalis_host_lib gtest user32)
 target_link_options(orvalis_dll_tests PRIVATE ${ORVALIS_STATIC_RUNTIME})
+# The golden cases are read from the source tree (Wine maps / to drive Z:).
+target_compile_definitions(orvalis_dll_tests PRIVATE ORVALIS_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
 # --- Wine and Xvfb: one prefix and one X server per test run ---------------
 find_program(ORVALIS_WINE wine)
@@ -64,7 +66,8 @@ add_test(NAME wine.start_xvfb COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/start-xvfb.
 add_test(NAME wine.make_prefix COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/make-prefix.sh ${ORVALIS_WINE_SESSION})
 add_test(NAME wine.stop COMMAND ${CMAKE_SOURCE_DIR}/tests/wine/stop-session.sh ${ORVALIS_WINE_SESSION})
 set_tests_properties(wine.start_xvfb PROPERTIES FIXTURES_SETUP wine_display LABELS wine)
-set_tests_properties(wine.make_prefix PROPERTIES FIXTURES_SETUP wine_prefix LABELS wine TIMEOUT 120)
+set_tests_properties(wine.make_prefix PROPERTIES FIXTURES_SETUP wine_prefix FIXTURES_REQUIRED wine_display
+  LABELS wine TIMEOUT 120)
 set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP "wine_prefix;wine_display" LABELS wine)
 
 # Runs a Windows program of this build under the session's Wine and display.
@@ -75,10 +78,14 @@ endfunction()
 
 orvalis_add_wine_test(dll.tests $<TARGET_FILE:orvalis_dll_tests> --dll $<TARGET_FILE:Orvalis>)
 
-add_test(NAME dll.host_info
-  COMMAND ${CMAKE_SOURCE_DIR}/tests/dll/check_host_info.sh ${ORVALIS_WINE_SESSION}
-          $<TARGET_FILE:orvalis-host> $<TARGET_FILE:Orvalis>)
-set_tests_properties(dll.host_info PROPERTIES FIXTURES_REQUIRED "wine_prefix;wine_display" LABELS wine TIMEOUT 120)
+# The host program's own commands, on the real DLL.
+foreach(command info render)
+  add_test(NAME dll.host_${command}
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/dll/check_host_${command}.sh ${ORVALIS_WINE_SESSION}
+            $<TARGET_FILE:orvalis-host> $<TARGET_FILE:Orvalis>)
+  set_tests_properties(dll.host_${command} PROPERTIES
+    FIXTURES_REQUIRED "wine_prefix;wine_display" LABELS wine TIMEOUT 120)
+endforeach()
 
 foreach(order editor-first window-first)
   add_test(NAME dll.host_editor_${order}

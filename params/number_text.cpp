@@ -323,13 +323,15 @@ double parseDecimal(const char* text) {
   if (magnitude > 310) return inf;
   if (magnitude < -323) return zero;  // below 1e-324, under half the least subnormal
 
-  // A first guess within a few ulps from the leading 19 digits, then exact
-  // comparisons with the neighbouring midpoints settle the rounding.
-  int lead = count < 19 ? count : 19;
+  // A first guess within a few ulps from the leading 18 digits, then exact
+  // comparisons with the neighbouring midpoints settle the rounding. Eighteen
+  // digits fit a signed 64-bit integer, whose conversion 32-bit x86 does
+  // without x87 arithmetic.
+  int lead = count < 18 ? count : 18;
   u64 top = 0;
   for (int i = 0; i < lead; ++i) top = top * 10 + u64(digits[i] - '0');
   int scale = int(exp10) + (count - lead);
-  double z = double(top);
+  double z = double(static_cast<std::int64_t>(top));
   if (scale < -300) z = z * maths::pow10(scale + 40) * 1e-40;
   else if (scale > 290) z = z * maths::pow10(scale - 30) * 1e30;
   else z = z * maths::pow10(scale);

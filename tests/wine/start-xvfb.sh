@@ -2,7 +2,7 @@
 # CTest fixture: a private X server for the run. Xvfb picks a free display and
 # writes its number to a file; its pid is kept so that cleanup stops only it.
 set -euo pipefail
-session="$1"
+session=$(realpath -m "$1")  # Wine wants an absolute prefix path
 mkdir -p "$session"
 rm -f "$session/display" "$session/xvfb.pid"
 # All of Xvfb's output goes to files: CTest waits for the test's pipes to close.

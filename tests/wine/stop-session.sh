@@ -2,7 +2,7 @@
 # CTest cleanup fixture: stops the run's wineserver and Xvfb by what they are
 # (the prefix, the recorded pid) and removes the prefix.
 set -uo pipefail
-session="$1"
+session=$(realpath -m "$1")  # Wine wants an absolute prefix path
 source "$(dirname "$0")/wine-env.sh"
 orvalis_kill_prefix "$session/prefix"
 if [[ -s "$session/xvfb.pid" ]]; then

@@ -8,14 +8,18 @@ orvalis_wine_env() {
   export WINEDLLOVERRIDES="mscoree,mshtml="
 }
 
-# Creates a 64-bit prefix at $1 (6 to 10 s) and leaves its wineserver running
-# for the programs that follow, until orvalis_kill_prefix.
+# Creates a 64-bit prefix at $1 (about 10 s) and leaves a persistent
+# wineserver running for the programs that follow, until orvalis_kill_prefix.
 orvalis_make_prefix() {
   orvalis_wine_env "$1"
   rm -rf "$1"
   mkdir -p "$1"
   WINEARCH=win64 wineboot -i >/dev/null 2>&1
+  # The registry files are written when the server exits.
+  wineserver -w
   wineserver -p >/dev/null 2>&1
+  # Start Wine's services now, detached from any test's output.
+  wine wineboot >/dev/null 2>&1 </dev/null
 }
 
 orvalis_kill_prefix() {

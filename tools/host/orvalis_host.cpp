@@ -126,8 +126,10 @@ int commandInfo(const PluginLibrary& library, const Options& options) {
   std::printf("\nParameters (program %d)\n", instance.program());
   std::printf("  #  %-10s  %-10s  %s\n", "name", "value", "unit");
   for (std::int32_t i = 0; i < e.numParams; ++i) {
-    std::printf(" %2d  %-10s  %-10s  %s\n", i, trimRight(instance.paramName(i)).c_str(),
-                trimRight(instance.paramDisplay(i)).c_str(), trimRight(instance.paramLabel(i)).c_str());
+    char line[128];
+    std::snprintf(line, sizeof line, " %2d  %-10s  %-10s  %s", i, trimRight(instance.paramName(i)).c_str(),
+                  trimRight(instance.paramDisplay(i)).c_str(), trimRight(instance.paramLabel(i)).c_str());
+    std::printf("%s\n", trimRight(line).c_str());
   }
   std::printf("\nPrograms\n");
   for (std::int32_t p = 0; p < e.numPrograms; ++p) {

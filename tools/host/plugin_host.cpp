@@ -21,6 +21,7 @@ VstIntPtr VSTCALL hostCallback(AEffect* effect, std::int32_t opcode, std::int32_
   switch (opcode) {
     case audioMasterVersion:
       ++log.versionRequests;
+      if (effect != nullptr) ++log.versionRequestsWithEffect;
       return log.versionAnswer;
     case audioMasterAutomate:
       log.automations.push_back({effect, index, opt});

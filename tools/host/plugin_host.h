@@ -25,6 +25,7 @@ struct AutomateEvent {
 struct HostLog {
   VstIntPtr versionAnswer = 2400;
   int versionRequests = 0;
+  int versionRequestsWithEffect = 0;  // main must ask before it has an effect
   std::vector<AutomateEvent> automations;
   std::vector<std::int32_t> otherOpcodes;
 };
@@ -62,7 +63,14 @@ class Instance {
   explicit Instance(AEffect* effect) : effect_(effect) {}
   ~Instance() { close(); }
   Instance(Instance&& other) noexcept : effect_(other.effect_) { other.effect_ = nullptr; }
-  Instance& operator=(Instance&&) = delete;
+  Instance& operator=(Instance&& other) noexcept {
+    if (this != &other) {
+      close();
+      effect_ = other.effect_;
+      other.effect_ = nullptr;
+    }
+    return *this;
+  }
   Instance(const Instance&) = delete;
 
   AEffect* get() const { return effect_; }
@@ -85,6 +93,12 @@ class Instance {
     effect_->processReplacing(effect_, inputs, outputs, frames);
   }
   void close();
+  // Forgets the effect without closing it (after an effClose sent by hand).
+  AEffect* release() {
+    AEffect* effect = effect_;
+    effect_ = nullptr;
+    return effect;
+  }
 
  private:
   std::string text(std::int32_t opcode, std::int32_t index) const;

@@ -1,0 +1,109 @@
+// The whole-chain golden cases, rendered by the real DLL through its record:
+// the x64 DLL under Wine must give the very bits the native build gives.
+#include <cinttypes>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "tests/dll/dll_fixture.h"
+#include "tests/golden/golden_signal.h"
+
+namespace orvalis::dlltest {
+namespace {
+
+struct GoldenCase {
+  std::string name;
+  float rate = 44100.0f;
+  std::int32_t block = 512;
+  std::uint32_t frames = 0;
+  std::vector<std::pair<std::string, float>> parameters;
+  std::uint64_t hash = 0;
+};
+
+std::vector<GoldenCase> loadCases(const std::string& path) {
+  std::ifstream file(path);
+  std::vector<GoldenCase> cases;
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    GoldenCase c;
+    words >> c.name;
+    std::string word;
+    while (words >> word) {
+      const std::size_t eq = word.find('=');
+      const std::string key = word.substr(0, eq), value = word.substr(eq + 1);
+      if (key == "rate") {
+        c.rate = std::stof(value);
+      } else if (key == "block") {
+        c.block = std::stoi(value);
+      } else if (key == "frames") {
+        c.frames = static_cast<std::uint32_t>(std::stoul(value));
+      } else if (key == "fnv1a64") {
+        c.hash = std::stoull(value, nullptr, 16);
+      } else {
+        c.parameters.emplace_back(key, std::stof(value));
+      }
+    }
+    cases.push_back(c);
+  }
+  return cases;
+}
+
+// The case files name parameters as the host sees them, a space written "_".
+std::map<std::string, std::int32_t> parameterIndices(const host::Instance& instance) {
+  std::map<std::string, std::int32_t> indices;
+  for (std::int32_t i = 0; i < instance.get()->numParams; ++i) {
+    std::string name = host::trimRight(instance.paramName(i));
+    for (char& ch : name)
+      if (ch == ' ') ch = '_';
+    indices.emplace(name, i);
+  }
+  return indices;
+}
+
+std::uint64_t renderCase(const GoldenCase& c) {
+  // Constructing the instance on this thread restarts the thread's dither.
+  host::Instance instance(library().create());
+  EXPECT_TRUE(instance);
+  if (!instance) return 0;
+  instance.dispatch(effSetSampleRate, 0, 0, nullptr, c.rate);
+  const std::map<std::string, std::int32_t> indices = parameterIndices(instance);
+  for (const auto& [name, value] : c.parameters) {
+    const auto found = indices.find(name);
+    EXPECT_NE(found, indices.end()) << "no parameter named " << name;
+    if (found != indices.end()) instance.setParameter(found->second, value);
+  }
+  std::vector<float> left(static_cast<std::size_t>(c.block)), right(left.size());
+  golden::Fnv1a hash;
+  for (std::uint32_t first = 0; first < c.frames; first += static_cast<std::uint32_t>(c.block)) {
+    const std::uint32_t n = std::min<std::uint32_t>(static_cast<std::uint32_t>(c.block), c.frames - first);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const golden::Frame f = golden::goldenInput(first + i);
+      left[i] = f.left;
+      right[i] = f.right;
+    }
+    float* io[2] = {left.data(), right.data()};
+    instance.processReplacing(io, io, static_cast<std::int32_t>(n));
+    for (std::uint32_t i = 0; i < n; ++i) {
+      hash.add(left[i]);
+      hash.add(right[i]);
+    }
+  }
+  return hash.value();
+}
+
+TEST(Golden, DllOutputMatchesTheNativeBuildBitForBit) {
+  const std::vector<GoldenCase> cases = loadCases(ORVALIS_SOURCE_DIR "/tests/golden/chain_golden.txt");
+  ASSERT_FALSE(cases.empty()) << "no cases in " ORVALIS_SOURCE_DIR "/tests/golden/chain_golden.txt";
+  for (const GoldenCase& c : cases) {
+    const std::uint64_t actual = renderCase(c);
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016" PRIx64, actual);
+    EXPECT_EQ(actual, c.hash) << c.name << ": the DLL gives fnv1a64=" << hex;
+  }
+}
+
+}  // namespace
+}  // namespace orvalis::dlltest
