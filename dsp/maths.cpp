@@ -1,5 +1,7 @@
 #include "dsp/maths.h"
 
+#include "dsp/float_bits.h"
+
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
@@ -20,20 +22,11 @@ using u64 = std::uint64_t;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr u64 kSignBit = u64(1) << 63;
-constexpr u64 kFracMask = (u64(1) << 52) - 1;
+using floatbits::kSignBit;
+using floatbits::kFracMask;
 
-u64 bitsOf(double x) {
-  u64 b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
-
-double fromBits(u64 b) {
-  double x;
-  std::memcpy(&x, &b, sizeof x);
-  return x;
-}
+using floatbits::bitsOf;
+using floatbits::fromBits;
 
 double absOf(double x) { return fromBits(bitsOf(x) & ~kSignBit); }
 

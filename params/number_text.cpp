@@ -1,5 +1,7 @@
 #include "params/number_text.h"
 
+#include "dsp/float_bits.h"
+
 #include <cfloat>
 #include <climits>
 #include <cstdint>
@@ -13,19 +15,10 @@ namespace {
 using u32 = std::uint32_t;
 using u64 = std::uint64_t;
 
-constexpr u64 kFracMask = (u64(1) << 52) - 1;
+using floatbits::kFracMask;
 
-u64 bitsOf(double x) {
-  u64 b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
-
-double fromBits(u64 b) {
-  double x;
-  std::memcpy(&x, &b, sizeof x);
-  return x;
-}
+using floatbits::bitsOf;
+using floatbits::fromBits;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
