@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Shows the plug-in working: builds the x64 DLL if needed, loads it in the
-# project's own host under a throw-away Wine prefix and prints its identity,
-# its 31 parameters and its 15 programs.
-# Needs (scripts/setup.sh installs them): cmake, mingw-w64, wine.
+# Shows the plug-in working: installs what is missing, builds both DLLs and
+# the offline renderer, loads the x64 DLL in the project's own host under a
+# throw-away Wine prefix and prints its identity, its 31 parameters and its
+# 15 programs, then masters a demo signal with a factory program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/windows-x64"
 cd "$root"
-if [[ ! -f "$build/CMakeCache.txt" ]]; then
-  cmake --preset windows-x64 >/dev/null
-fi
-cmake --build --preset windows-x64 >/dev/null
+bash scripts/setup.sh
+for preset in windows-x64 windows-x86 native; do
+  echo "Building $preset..."
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" >/dev/null
+done
 
 source "$root/tests/wine/wine-env.sh"
 workdir=$(mktemp -d "${TMPDIR:-/tmp}/orvalis-demo.XXXXXX")
@@ -38,4 +40,14 @@ echo
 echo "== orvalis-host.exe info: the x64 DLL loaded as a host loads it =="
 run_windows "$build/orvalis-host.exe" info "$build/Orvalis.dll"
 
-# Demos that process audio run here, in the same prefix, before cleanup.
+
+echo
+echo "== orvalis-render: a demo mix through \"Mastering 2\" =="
+demo="$root/build/demo"
+mkdir -p "$demo"
+python3 tools/render/demo_signal.py "$demo/demo-mix.wav" 8
+build/native/orvalis-render "$demo/demo-mix.wav" "$demo/demo-mastered.wav" --program "Mastering 2" \
+  --report "$demo/demo-report.png" --force --quiet
+echo
+echo "The DLLs: $build/Orvalis.dll (64-bit hosts), $root/build/windows-x86/Orvalis.dll (32-bit hosts)"
+echo "The demo: $demo/demo-mix.wav rendered to $demo/demo-mastered.wav, pictured in $demo/demo-report.png"
