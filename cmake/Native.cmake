@@ -20,3 +20,9 @@ endif()
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/NativeExtras.cmake)
   include(cmake/NativeExtras.cmake)
 endif()
+
+# The committed bitmaps must be what the generator draws from the layout.
+if(NOT ORVALIS_LINUX_I686 AND NOT ORVALIS_SANITIZE)
+  add_test(NAME artwork_up_to_date COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/artwork/check_artwork.sh)
+  set_tests_properties(artwork_up_to_date PROPERTIES LABELS artwork)
+endif()

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsndfile1-dev libebur128-dev libpng-dev
   valgrind qemu-user g++-multilib
-  imagemagick python3
+  imagemagick python3 python3-pil
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -28,7 +28,12 @@ MultibandEffect::MultibandEffect(audioMasterCallback audioMaster)
   setProgram(0);
 }
 
-MultibandEffect::~MultibandEffect() { delete programs_; }
+MultibandEffect::~MultibandEffect() {
+  // A host may close the instance with its editor window still open; the
+  // window and its timers must be gone before the state they use is.
+  if (editor_) editor_->close();
+  delete programs_;
+}
 
 void MultibandEffect::setParameter(std::int32_t index, float value) {
   if (isParamIndex(index)) {

@@ -19,7 +19,7 @@ constexpr int kWidth = 654;
 constexpr int kHeight = 431;
 
 // A top-level, borderless window standing in for the host's editor frame.
-HWND makeParent(int x, int y) {
+HWND makeParent(int x, int y, bool visible = true) {
   static bool registered = false;
   if (!registered) {
     WNDCLASSA wc{};
@@ -30,8 +30,8 @@ HWND makeParent(int x, int y) {
     RegisterClassA(&wc);
     registered = true;
   }
-  return CreateWindowExA(WS_EX_TOPMOST, "OrvalisTestFrame", "frame", WS_POPUP | WS_VISIBLE, x, y, kWidth, kHeight,
-                         nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  return CreateWindowExA(WS_EX_TOPMOST, "OrvalisTestFrame", "frame", WS_POPUP | (visible ? WS_VISIBLE : 0), x, y,
+                         kWidth, kHeight, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
 void pump(DWORD milliseconds) {
@@ -392,6 +392,39 @@ TEST_F(EditorWindowTest, InstanceClosedWithItsEditorOpen) {
   pump(300);  // several timer periods
   DestroyWindow(frame);
   pump(20);
+  EXPECT_FALSE(classRegistered());
+}
+
+// The process keeps a list of 128 editor windows; more open editors than
+// that must neither write past it nor break the last close. (Hidden frames:
+// a hundred overlapping visible windows only make the X server slow.)
+TEST_F(EditorWindowTest, MoreEditorsThanTheWindowListHolds) {
+  constexpr int kEditors = 130;
+  std::vector<host::Instance> instances;
+  std::vector<HWND> frames;
+  for (int i = 0; i < kEditors; ++i) {
+    instances.emplace_back(library().create());
+    ASSERT_TRUE(instances.back());
+    frames.push_back(makeParent(0, 0, false));
+    ASSERT_EQ(instances.back().dispatch(effEditOpen, 0, 0, frames.back()), 1) << "editor " << i;
+  }
+  pump(100);
+  for (const host::Instance& instance : instances) instance.dispatch(effEditIdle);
+  pump(50);
+  for (int i = 0; i < kEditors; ++i) {
+    instances[static_cast<std::size_t>(i)].dispatch(effEditClose);
+    if (i == kEditors - 2) {
+      EXPECT_TRUE(classRegistered());
+    }
+  }
+  // The last close destroyed the listed windows; the two that found no slot
+  // live on in their frames, so the class stays until they are gone too.
+  for (HWND frame : frames) DestroyWindow(frame);
+  pump(20);
+  {
+    OpenEditor ed(fx, 0, 0);
+    EXPECT_EQ(ed.answer, 1);
+  }
   EXPECT_FALSE(classRegistered());
 }
 

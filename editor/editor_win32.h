@@ -1,0 +1,77 @@
+#pragma once
+// The editor's Win32 side, shared between its files: the process-wide
+// resources that all open editors use, and the operations on one editor's
+// window state.
+#include <windows.h>
+
+#include <cstdint>
+
+#include "editor/display_math.h"
+#include "editor/layout.h"
+
+class MultibandEffect;
+
+constexpr std::int32_t kEditorWindowListSize = 128;
+constexpr std::int32_t kLiveEditorListSize = 256;
+
+// One copy per process, created by the first open and freed by the last close.
+struct SharedEditorResources {
+  std::int32_t editorInstanceCount = 0;
+  HWND editorWindowList[kEditorWindowListSize] = {};
+  std::int32_t highestWindowIndex = 0;
+  bool classRegistered = false;
+  HBITMAP bitmaps[kNumBitmaps] = {};
+  HDC backgroundSurface = nullptr;
+  HDC glareSurface = nullptr;
+  HGDIOBJ backgroundOld = nullptr;
+  HGDIOBJ glareOld = nullptr;
+  HFONT valueFont = nullptr;
+  HPEN redPen = nullptr, greenPen = nullptr, bluePen = nullptr, blackPen = nullptr;
+  HBRUSH whiteBrush = nullptr, blackBrush = nullptr;
+  GlareTables glare{};
+  COLORREF customColourTable[16] = {};
+  bool dialogStartSet = false;
+  COLORREF dialogStartColour = 0;
+};
+
+SharedEditorResources& shared();
+
+// The live editors of the process, each with the window it opened and a
+// serial number of that opening: a modal dialog checks through this table
+// whether its editor is still the same one when it returns, without touching
+// an effect that may be gone.
+struct LiveEditor {
+  const MultibandEffect* effect;
+  HWND window;
+  std::uint32_t serial;
+};
+std::uint32_t registerLiveEditor(const MultibandEffect* effect, HWND window);
+void unregisterLiveEditor(const MultibandEffect* effect);
+bool isLiveEditor(const MultibandEffect* effect, HWND window, std::uint32_t serial);
+std::uint32_t liveEditorSerial(const MultibandEffect* effect);
+
+// The effect that owns this window, or null when the window is not the
+// effect's current editor window (closed, or a stale window of an earlier
+// opening). Never dereferences a pointer that close has released.
+MultibandEffect* effectOfWindow(HWND window);
+
+extern const char kEditorClassName[];
+
+LRESULT CALLBACK editorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void CALLBACK refreshTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
+
+void paintEditor(MultibandEffect& effect);
+// The refresh tick: meters, wave displays and RMS readout.
+void refreshDisplays(MultibandEffect& effect);
+// Redraws the trace and mask surfaces from the wave history (end of update).
+void redrawTracesFromHistory(MultibandEffect& effect);
+void applyGlare(HDC surface, std::int32_t display);
+
+void loadDisplaySettings(MultibandEffect& effect);
+void saveDisplaySettings(const MultibandEffect& effect);
+void applyDisplaySettings(HMENU menu, MultibandEffect& effect);
+// The "Custom" colour dialog. Returns false when the editor was closed or
+// replaced while the dialog was open; the effect must not be used then.
+bool chooseCustomColours(MultibandEffect& effect, HWND window);
+// The settings commands of the context menu; false for other ids.
+bool handleMenuCommand(MultibandEffect& effect, HWND window, std::int32_t id);

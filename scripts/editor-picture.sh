@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Renders the editor of a built x64 DLL, as the Init program shows it, to
+# docs/editor.png through the project's host under a private Wine and Xvfb.
+#   scripts/editor-picture.sh [BUILD_DIR]   (default build/windows-x64)
+# Needs: wine, xvfb (Xvfb), imagemagick (convert).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath "${1:-$root/build/windows-x64}")
+[[ -f "$build/Orvalis.dll" && -f "$build/orvalis-host.exe" ]] || {
+  echo "no Orvalis.dll and orvalis-host.exe in $build (cmake --build --preset windows-x64)" >&2
+  exit 1
+}
+session=$(mktemp -d)
+trap '"$root/tests/wine/stop-session.sh" "$session" >/dev/null 2>&1; rm -rf "$session"' EXIT
+"$root/tests/wine/start-xvfb.sh" "$session" >/dev/null
+"$root/tests/wine/make-prefix.sh" "$session" >/dev/null
+mkdir -p "$root/docs"
+# The host output goes to a file: Wine's helper processes keep pipes open.
+"$root/tests/wine/run-in-wine.sh" "$session" "$build/orvalis-host.exe" editor --dll "$build/Orvalis.dll" \
+  --seconds 1 --capture "$session/editor.bmp" >"$session/host.log" 2>&1 </dev/null || {
+  cat "$session/host.log" >&2
+  exit 1
+}
+convert "$session/editor.bmp" "$root/docs/editor.png"
+echo "wrote docs/editor.png"
