@@ -101,6 +101,17 @@ inline float rateAfterBlock(float releaseRate, float releaseStep) noexcept {
   return releaseStep < kStallStep ? kStallRate : releaseRate;
 }
 
+// Lowers gains[from], gains[from - 1], ... gains[to] to the line v, v + d, ...
+// Returns false where it meets a gain already at or below the line.
+inline bool lowerToLine(float* gains, std::int32_t from, std::int32_t to, float& v, float d) noexcept {
+  for (std::int32_t j = from; j >= to; --j) {
+    if (v >= gains[j]) return false;
+    gains[j] = v;
+    v = static_cast<float>(static_cast<double>(v) + d);
+  }
+  return true;
+}
+
 // Stores a sample pair and its gain at the write slot w, and when that gain is
 // lower than the one written a frame earlier, lowers the gains still waiting
 // to a straight line rising from it to 1.0 at the oldest slot pos.
@@ -114,12 +125,12 @@ inline void writeWithRamp(float* left, float* right, float* gains, std::int32_t 
   if (!(gains[previous] > g)) return;
   const float d = static_cast<float>((1.0 - g) / (n - 1));
   float v = static_cast<float>(static_cast<double>(g) + d);
-  for (std::int32_t k = n - 2; k >= 0; --k) {
-    std::int32_t j = pos + k;
-    if (j >= n) j -= n;
-    if (v >= gains[j]) break;
-    gains[j] = v;
-    v = static_cast<float>(static_cast<double>(v) + d);
+  // The slots from previous back to pos, walked as at most two runs of
+  // falling indices so that no slot needs a wrap-around test.
+  if (previous >= pos) {
+    lowerToLine(gains, previous, pos, v, d);
+  } else if (lowerToLine(gains, previous, 0, v, d)) {
+    lowerToLine(gains, n - 1, pos, v, d);
   }
 }
 

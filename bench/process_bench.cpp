@@ -1,0 +1,299 @@
+// The cost of processReplacing per stereo frame, measured through the effect's
+// AEffect record as a host drives it: program 0, blocks of 1024 frames, and
+// flush-to-zero with denormals-are-zero set on the calling thread, as DAWs run
+// their audio threads. Each case reports ns_per_frame and x_realtime (seconds
+// of audio processed per second at the case's sample rate), timed around the
+// processReplacing calls alone.
+//
+//   build/native/orvalis_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#if defined(__SSE__) || defined(_M_X64) || defined(_M_AMD64)
+#include <xmmintrin.h>
+#define ORVALIS_BENCH_MXCSR 1
+#endif
+
+#include "params/parameters.h"
+#include "shell/plugin_main.h"
+#include "shell/vst2abi.h"
+
+namespace {
+
+constexpr std::int32_t kBlockFrames = 1024;
+constexpr double kTwoPi = 6.283185307179586;
+
+VstIntPtr VSTCALL hostCallback(AEffect*, std::int32_t opcode, std::int32_t, VstIntPtr, void*, float) {
+  return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+// Flush-to-zero and denormals-are-zero for the benchmark's lifetime.
+class HostFloatMode {
+ public:
+#if defined(ORVALIS_BENCH_MXCSR)
+  HostFloatMode() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040u); }
+  ~HostFloatMode() { _mm_setcsr(saved_); }
+
+ private:
+  unsigned saved_;
+#endif
+};
+
+// One instance, created and driven only through its AEffect record.
+class HostedEffect {
+ public:
+  HostedEffect(float sampleRate, float lookAhead) : effect_(orvalisMain(hostCallback)) {
+    if (effect_ == nullptr) return;
+    dispatch(effOpen);
+    dispatch(effSetSampleRate, 0, 0, sampleRate);
+    dispatch(effSetBlockSize, 0, kBlockFrames);
+    effect_->setParameter(effect_, kLookAhead, lookAhead);
+    dispatch(effMainsChanged, 0, 1);
+  }
+  ~HostedEffect() {
+    if (effect_ == nullptr) return;
+    dispatch(effMainsChanged, 0, 0);
+    dispatch(effClose);
+  }
+  HostedEffect(const HostedEffect&) = delete;
+  HostedEffect& operator=(const HostedEffect&) = delete;
+
+  bool ok() const { return effect_ != nullptr && effect_->processReplacing != nullptr; }
+
+  void process(float** inputs, float** outputs, std::int32_t frames) {
+    effect_->processReplacing(effect_, inputs, outputs, frames);
+  }
+
+ private:
+  void dispatch(std::int32_t opcode, std::int32_t index = 0, VstIntPtr value = 0, float opt = 0.0f) {
+    effect_->dispatcher(effect_, opcode, index, value, nullptr, opt);
+  }
+
+  AEffect* effect_;
+};
+
+struct Stereo {
+  std::vector<float> left, right;
+  explicit Stereo(std::size_t frames) : left(frames, 0.0f), right(frames, 0.0f) {}
+  std::size_t frames() const { return left.size(); }
+};
+
+// Whole blocks of frames covering about the given number of seconds.
+std::size_t blockFrames(double seconds, double sampleRate) {
+  const auto blocks = static_cast<std::size_t>(std::ceil(seconds * sampleRate / kBlockFrames));
+  return blocks * kBlockFrames;
+}
+
+// A deterministic stand-in for a mix: plucked notes with overtones, a bass
+// line, a kick drum every half second and a little noise, peaking near full
+// scale, so that compressors and limiter work as they do on music.
+Stereo musicLike(double sampleRate, double seconds = 6.0) {
+  static constexpr double kNotesHz[] = {220.0, 261.63, 329.63, 392.0, 440.0, 523.25, 659.26, 783.99};
+  Stereo s(blockFrames(seconds, sampleRate));
+  const auto noteFrames = static_cast<std::size_t>(sampleRate / 8);
+  const auto beatFrames = static_cast<std::size_t>(sampleRate / 2);
+  std::uint32_t seed = 1;
+  auto noise = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+  };
+  for (std::size_t i = 0; i < s.frames(); ++i) {
+    const double t = static_cast<double>(i) / sampleRate;
+    const double noteT = static_cast<double>(i % noteFrames) / sampleRate;
+    const double noteHz = kNotesHz[(i / noteFrames * 5) % 8];
+    const double pluck = std::exp(-6.0 * noteT) * (std::sin(kTwoPi * noteHz * t) + 0.5 * std::sin(kTwoPi * 2 * noteHz * t) +
+                                                   0.25 * std::sin(kTwoPi * 3 * noteHz * t));
+    const double bass = std::sin(kTwoPi * 55.0 * t);
+    const double beatT = static_cast<double>(i % beatFrames) / sampleRate;
+    const double kick = std::exp(-25.0 * beatT) * std::sin(kTwoPi * (50.0 + 120.0 * std::exp(-40.0 * beatT)) * beatT);
+    const double common = 0.3 * pluck + 0.2 * bass + 0.45 * kick;
+    s.left[i] = static_cast<float>(common + 0.05 * noise());
+    s.right[i] = static_cast<float>(0.9 * common - 0.1 * pluck + 0.05 * noise());
+  }
+  return s;
+}
+
+// The band peak that makes program 0's band compressor (threshold working
+// value 20, ratio 3:1) aim at gain g, found by bisection on its target curve.
+double bandPeakForGain(double g) {
+  const double threshold = std::pow(10.0, -20.0 / 40.0);
+  const double k = (19.0 * quantiseRatio(4.0f / 38.0f)) / (1.0 - threshold);
+  double low = threshold;
+  double high = 1e6;
+  for (int i = 0; i < 100; ++i) {
+    const double p = std::sqrt(low * high);
+    const double over = p - threshold;
+    ((over / (over * k + 1.0) + threshold) / p > g ? low : high) = p;
+  }
+  return low;
+}
+
+// The look-ahead worst case. A ramp redrawn at a new gain g walks back over
+// about 439 - r / (r - 1) slots, where r is the growth of the reduction 1 - g
+// since the frame before: it walks only while the reduction grows by more than
+// 1/438 per frame, and walks farthest in total when it grows by about 1/200.
+// So each crescendo raises the High band (a tone at the Nyquist frequency) and
+// the Low band (the same amplitude as DC) just enough for their reductions to
+// grow by that factor every frame, from 0.05 % to 3.5 %, then falls back below
+// the threshold for 130 frames of release before the next one. The
+// parameters were found by a search that counted ramp slots rewritten (about
+// 170 per frame, against a few on music).
+Stereo lookAheadWorstCase(double seconds = 6.0) {
+  constexpr double kStartReduction = 0.000464;
+  constexpr double kGrowth = 1.00529;
+  constexpr double kEndReduction = 0.0349;
+  constexpr double kRestLevel = 0.2308;
+  constexpr std::size_t kRestFrames = 130;
+  std::vector<double> cycle;
+  for (double x = kStartReduction; x < kEndReduction; x *= kGrowth) cycle.push_back(bandPeakForGain(1.0 - x));
+  cycle.insert(cycle.end(), kRestFrames, kRestLevel);
+
+  Stereo s(blockFrames(seconds, 44100.0));
+  for (std::size_t i = 0; i < s.frames(); ++i) {
+    const double a = cycle[i % cycle.size()];
+    const auto x = static_cast<float>((i & 1) != 0 ? 2.0 * a : 0.0);  // a (DC) + a (Nyquist)
+    s.left[i] = x;
+    s.right[i] = x;
+  }
+  return s;
+}
+
+// Noise made only of subnormal floats, which hosts' denormals-are-zero would
+// hide but the effect, computing with denormals kept, sees as they are.
+Stereo denormalNoise(double seconds = 3.0) {
+  Stereo s(blockFrames(seconds, 44100.0));
+  std::uint32_t seed = 7;
+  for (std::size_t i = 0; i < s.frames(); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const float m = static_cast<float>(seed >> 9) * 1.1754942e-38f / 8388608.0f;  // below FLT_MIN
+    s.left[i] = (seed & 1) != 0 ? m : -m;
+    s.right[i] = (seed & 2) != 0 ? m * 0.5f : -m * 0.25f;
+  }
+  return s;
+}
+
+// Wall-clock time of the processReplacing calls only, handed to the library
+// as the iteration's time, and summed for the counters.
+class BlockTimer {
+ public:
+  template <class Work>
+  void time(benchmark::State& state, Work&& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(elapsed.count());
+    seconds_ += elapsed.count();
+    frames_ += kBlockFrames;
+  }
+
+  void report(benchmark::State& state, double sampleRate) const {
+    if (frames_ == 0) return;
+    state.counters["ns_per_frame"] = seconds_ * 1e9 / static_cast<double>(frames_);
+    state.counters["x_realtime"] = static_cast<double>(frames_) / sampleRate / seconds_;
+  }
+
+ private:
+  double seconds_ = 0.0;
+  std::size_t frames_ = 0;
+};
+
+// Processes the signal block after block, round and round, one block per
+// iteration.
+void runSignal(benchmark::State& state, const Stereo& in, double sampleRate, float lookAhead) {
+  HostFloatMode mode;
+  HostedEffect effect(static_cast<float>(sampleRate), lookAhead);
+  if (!effect.ok()) {
+    state.SkipWithError("orvalisMain gave no instance");
+    return;
+  }
+  Stereo out(kBlockFrames);
+  float* outputs[2] = {out.left.data(), out.right.data()};
+  BlockTimer timer;
+  std::size_t first = 0;
+  for (auto _ : state) {
+    float* inputs[2] = {const_cast<float*>(in.left.data() + first), const_cast<float*>(in.right.data() + first)};
+    timer.time(state, [&] { effect.process(inputs, outputs, kBlockFrames); });
+    benchmark::DoNotOptimize(out.left.data());
+    first += kBlockFrames;
+    if (first >= in.frames()) first = 0;
+  }
+  timer.report(state, sampleRate);
+}
+
+void BM_Music(benchmark::State& state) {
+  static const Stereo music = musicLike(44100.0);
+  runSignal(state, music, 44100.0, static_cast<float>(state.range(0)));
+}
+BENCHMARK(BM_Music)->ArgName("LookAhead")->Arg(1)->Arg(0)->UseManualTime();
+
+void BM_Silence(benchmark::State& state) {
+  static const Stereo silence(blockFrames(1.0, 44100.0));
+  runSignal(state, silence, 44100.0, static_cast<float>(state.range(0)));
+}
+BENCHMARK(BM_Silence)->ArgName("LookAhead")->Arg(1)->Arg(0)->UseManualTime();
+
+void BM_LookAheadWorstCase(benchmark::State& state) {
+  static const Stereo worst = lookAheadWorstCase();
+  runSignal(state, worst, 44100.0, 1.0f);
+}
+BENCHMARK(BM_LookAheadWorstCase)->UseManualTime();
+
+void BM_DenormalInput(benchmark::State& state) {
+  static const Stereo denormals = denormalNoise();
+  runSignal(state, denormals, 44100.0, 1.0f);
+}
+BENCHMARK(BM_DenormalInput)->UseManualTime();
+
+// Silence in the seconds after loud material, while filters ring down and
+// gains release: every ten seconds of silence, one loud second is processed
+// (not timed).
+void BM_SilenceAfterLoud(benchmark::State& state) {
+  static const Stereo loud = [] {
+    Stereo s = musicLike(44100.0, 1.0);
+    for (std::size_t i = 0; i < s.frames(); ++i) s.left[i] *= 4.0f, s.right[i] *= 4.0f;  // about +12 dBFS
+    return s;
+  }();
+  static const Stereo silence(kBlockFrames);
+  const std::size_t silentBlocks = blockFrames(10.0, 44100.0) / kBlockFrames;
+
+  HostFloatMode mode;
+  HostedEffect effect(44100.0f, 1.0f);
+  if (!effect.ok()) {
+    state.SkipWithError("orvalisMain gave no instance");
+    return;
+  }
+  Stereo out(kBlockFrames);
+  float* outputs[2] = {out.left.data(), out.right.data()};
+  float* quiet[2] = {const_cast<float*>(silence.left.data()), const_cast<float*>(silence.right.data())};
+  BlockTimer timer;
+  std::size_t block = 0;
+  for (auto _ : state) {
+    if (block++ % silentBlocks == 0) {
+      for (std::size_t first = 0; first < loud.frames(); first += kBlockFrames) {
+        float* inputs[2] = {const_cast<float*>(loud.left.data() + first), const_cast<float*>(loud.right.data() + first)};
+        effect.process(inputs, outputs, kBlockFrames);
+      }
+    }
+    timer.time(state, [&] { effect.process(quiet, outputs, kBlockFrames); });
+    benchmark::DoNotOptimize(out.left.data());
+  }
+  timer.report(state, 44100.0);
+}
+BENCHMARK(BM_SilenceAfterLoud)->UseManualTime();
+
+// The music-like signal at other sample rates, LookAhead on; x_realtime is
+// relative to the case's own rate.
+void BM_MusicAtRate(benchmark::State& state) {
+  const auto sampleRate = static_cast<double>(state.range(0));
+  const Stereo music = musicLike(sampleRate, 2.0);
+  runSignal(state, music, sampleRate, 1.0f);
+}
+BENCHMARK(BM_MusicAtRate)->ArgName("Hz")->Arg(8000)->Arg(22050)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000)->Arg(384000)->UseManualTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
