@@ -197,6 +197,9 @@ struct PairMemory {
     // delay sections after the last write: a band's ramp touches only its own
     // section.
     PairD mixSum = {0.0, 0.0};
+    // Unrolled, each band's state and coefficients sit at fixed places and the
+    // three bands' chains of dependent operations overlap.
+#pragma GCC unroll 3
     for (int b = 0; b < kBands; ++b) {
       PairMemory& m = memory[b];
       PairF y = {0.0f, 0.0f};

@@ -18,17 +18,26 @@
 
 namespace {
 
+using Parameters = std::vector<std::pair<std::string, float>>;
+
+// Parameters set between blocks, just before frame `at`.
+struct Change {
+  std::uint32_t at = 0;
+  Parameters parameters;
+};
+
 struct GoldenCase {
   std::string name;
   float rate = 44100.0f;
   std::int32_t block = 512;
   std::uint32_t frames = 0;
-  std::vector<std::pair<std::string, float>> parameters;
+  Parameters parameters;
+  std::vector<Change> changes;
   std::uint64_t hash = 0;
 };
 
-std::vector<GoldenCase> loadCases() {
-  std::ifstream file(ORVALIS_SOURCE_DIR "/tests/golden/chain_golden.txt");
+std::vector<GoldenCase> loadCases(const char* fileName) {
+  std::ifstream file(std::string(ORVALIS_SOURCE_DIR "/tests/golden/") + fileName);
   std::vector<GoldenCase> cases;
   std::string line;
   while (std::getline(file, line)) {
@@ -45,7 +54,8 @@ std::vector<GoldenCase> loadCases() {
       else if (key == "block") c.block = std::stoi(value);
       else if (key == "frames") c.frames = static_cast<std::uint32_t>(std::stoul(value));
       else if (key == "fnv1a64") c.hash = std::stoull(value, nullptr, 16);
-      else c.parameters.emplace_back(key, std::stof(value));
+      else if (key == "at") c.changes.push_back({static_cast<std::uint32_t>(std::stoul(value)), {}});
+      else (c.changes.empty() ? c.parameters : c.changes.back().parameters).emplace_back(key, std::stof(value));
     }
     cases.push_back(c);
   }
@@ -63,36 +73,44 @@ struct Derived {
   bool normalizeSwitchedOn = false;
 };
 
+// Sets one parameter; a change between blocks may set only those that reach
+// the signal path through the block settings alone.
+void setParameter(Derived& d, const std::string& key, float value, bool betweenBlocks) {
+  const char* bands[3] = {"H", "M", "L"};
+  const char* switches[3] = {"High_On", "Mid_On", "Low_On"};
+  bool known = false;
+  for (int b = 0; b < 3; ++b) {
+    if (key == switches[b]) d.settings.bandOn[b] = value, known = true;
+    if (key == std::string("Thr") + bands[b]) d.settings.threshold[b] = static_cast<std::int16_t>(value), known = true;
+    if (key == std::string("Ratio") + bands[b]) d.settings.ratio[b] = quantiseRatio(value), known = true;
+    if (key == std::string("Mix") + bands[b]) d.settings.mix[b] = static_cast<std::int32_t>(value), known = true;
+  }
+  if (key == "LookAhead") d.settings.lookAhead = value, known = true;
+  if (key == "Dither") d.settings.dither = static_cast<std::int16_t>(value), known = true;
+  if (key == "Bypass") d.settings.bypass = static_cast<std::int16_t>(value), known = true;
+  if (!known && betweenBlocks) {
+    ADD_FAILURE() << key << " cannot be changed between blocks here";
+    return;
+  }
+  if (key == "ThrLimiter") d.thrLimiter = static_cast<std::int32_t>(value), known = true;
+  if (key == "Output") d.output = static_cast<std::int32_t>(value), known = true;
+  if (key == "Normalize") {
+    d.settings.normalize = static_cast<std::int16_t>(value);
+    d.normalizeSwitchedOn = d.settings.normalize != 0;
+    known = true;
+  }
+  EXPECT_TRUE(known) << "unknown parameter " << key;
+}
+
 Derived derive(const GoldenCase& c) {
   Derived d;
   d.settings.sampleRate = c.rate;
-  const char* bands[3] = {"H", "M", "L"};
-  const char* switches[3] = {"High_On", "Mid_On", "Low_On"};
-  for (const auto& [key, value] : c.parameters) {
-    bool known = false;
-    for (int b = 0; b < 3; ++b) {
-      if (key == switches[b]) d.settings.bandOn[b] = value, known = true;
-      if (key == std::string("Thr") + bands[b]) d.settings.threshold[b] = static_cast<std::int16_t>(value), known = true;
-      if (key == std::string("Ratio") + bands[b]) d.settings.ratio[b] = quantiseRatio(value), known = true;
-      if (key == std::string("Mix") + bands[b]) d.settings.mix[b] = static_cast<std::int32_t>(value), known = true;
-    }
-    if (key == "ThrLimiter") d.thrLimiter = static_cast<std::int32_t>(value), known = true;
-    if (key == "Output") d.output = static_cast<std::int32_t>(value), known = true;
-    if (key == "LookAhead") d.settings.lookAhead = value, known = true;
-    if (key == "Normalize") {
-      d.settings.normalize = static_cast<std::int16_t>(value);
-      d.normalizeSwitchedOn = d.settings.normalize != 0;
-      known = true;
-    }
-    if (key == "Dither") d.settings.dither = static_cast<std::int16_t>(value), known = true;
-    if (key == "Bypass") d.settings.bypass = static_cast<std::int16_t>(value), known = true;
-    EXPECT_TRUE(known) << "unknown parameter " << key;
-  }
+  for (const auto& [key, value] : c.parameters) setParameter(d, key, value, false);
   return d;
 }
 
 std::uint64_t render(const GoldenCase& c) {
-  const Derived d = derive(c);
+  Derived d = derive(c);
   auto state = std::make_unique<SignalState>();
   state->limiterThresholdGain.set(thresholdGain(d.thrLimiter));
   state->outputGain.set(d.normalizeSwitchedOn ? kNormalizeStartGain : outputGainFromWorking(d.output));
@@ -100,8 +118,13 @@ std::uint64_t render(const GoldenCase& c) {
 
   std::vector<float> left(static_cast<std::size_t>(c.block)), right(left.size());
   golden::Fnv1a hash;
-  for (std::uint32_t first = 0; first < c.frames; first += static_cast<std::uint32_t>(c.block)) {
-    const std::uint32_t n = std::min<std::uint32_t>(static_cast<std::uint32_t>(c.block), c.frames - first);
+  auto change = c.changes.begin();
+  for (std::uint32_t first = 0, n = 0; first < c.frames; first += n) {
+    for (; change != c.changes.end() && change->at <= first; ++change) {
+      for (const auto& [key, value] : change->parameters) setParameter(d, key, value, true);
+    }
+    const std::uint32_t end = change != c.changes.end() ? std::min(change->at, c.frames) : c.frames;
+    n = std::min<std::uint32_t>(static_cast<std::uint32_t>(c.block), end - first);
     for (std::uint32_t i = 0; i < n; ++i) {
       const golden::Frame f = golden::goldenInput(first + i);
       left[i] = f.left;
@@ -120,9 +143,24 @@ std::uint64_t render(const GoldenCase& c) {
 // Every build (native, static 32-bit under qemu, the DLLs under Wine) must
 // produce these exact output bits.
 TEST(Golden, WholeChainOutputIsBitExact) {
-  const std::vector<GoldenCase> cases = loadCases();
-  ASSERT_EQ(cases.size(), 3u) << "tests/golden/chain_golden.txt not found or incomplete";
+  const std::vector<GoldenCase> cases = loadCases("chain_golden.txt");
+  ASSERT_EQ(cases.size(), 4u) << "tests/golden/chain_golden.txt not found or incomplete";
   for (const GoldenCase& c : cases) {
+    const std::uint64_t actual = render(c);
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016" PRIx64, actual);
+    EXPECT_EQ(actual, c.hash) << c.name << ": fnv1a64=" << hex;
+  }
+}
+
+// Switching LookAhead while ramps are in flight: off in the middle of the
+// delay line (the read position has yet to come back to 0), on again over
+// stale delay contents.
+TEST(Golden, ParameterChangesBetweenBlocksAreBitExact) {
+  const std::vector<GoldenCase> cases = loadCases("switch_golden.txt");
+  ASSERT_EQ(cases.size(), 1u) << "tests/golden/switch_golden.txt not found or incomplete";
+  for (const GoldenCase& c : cases) {
+    EXPECT_FALSE(c.changes.empty()) << c.name;
     const std::uint64_t actual = render(c);
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016" PRIx64, actual);

@@ -6,7 +6,9 @@
 // converted once (an int32 to float, then an exact scaling by 2^-26), so every
 // compiler and platform produces the same bits; it holds loud bursts up to
 // about +10 dBFS, quiet passages, exact silence, and one NaN and one infinity
-// (frames 5000 and 5001), which the plug-in must treat as silence.
+// (frames 5000 and 5001), which the plug-in must treat as silence. From frame
+// 65536 on (past the first cases' frames) it turns into crescendos built to
+// make the look-ahead ramps walk back as far and as often as they can.
 //
 // Output: the interleaved float32 output (L, R, L, R, ...) of a fresh instance
 // (program 0 loaded, the constructing thread also processing) after the
@@ -18,6 +20,10 @@
 //   <name> rate=<Hz> block=<frames> frames=<count> [<Parameter>=<working value> ...] fnv1a64=<16 hex digits>
 // Parameter names are the host's ("ThrH", "High On", with the space written
 // as an underscore: "High_On"). Lines starting with # are comments.
+//
+// switch_golden.txt holds cases in the same format that also change
+// parameters between blocks: the parameters after "at=<frame>" are set just
+// before that frame is processed (the block in progress ends there).
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -43,7 +49,42 @@ inline std::int64_t noise(std::uint32_t i, std::uint32_t salt) {
   return static_cast<std::int64_t>(h >> 8) - (std::int64_t{1} << 23);  // +-2^23
 }
 
+constexpr std::uint32_t kRampSectionStart = 65536;
+
+// The look-ahead crescendos, in units of 2^-26. Program 0's band compressors
+// (threshold about 0.3162, ratio 3:1) reduce a peak of threshold + over by
+// about 2.9 over^2 / threshold; growing over by 0.26 % per frame grows that
+// reduction by about 0.5 % per frame, fast enough for each new gain to redraw
+// a ramp reaching some 200 slots back. Each crescendo runs from 0.05 % to
+// 3.5 % reduction, then the level rests below the threshold for 130 frames.
+// Even frames are 0 and odd ones twice the level: the level as DC for the Low
+// band plus the level at the Nyquist frequency for the High band.
+inline std::int64_t rampLevel(std::uint32_t j) {
+  constexpr std::int64_t kThreshold = 21221483;  // 10^(-20/40) x 2^26
+  constexpr std::int64_t kStartOver = 475000;
+  constexpr std::int64_t kEndOver = 5050000;
+  constexpr std::int64_t kRest = 15489000;
+  constexpr std::uint32_t kRestFrames = 130;
+  // One crescendo's length, found by running the recursion below.
+  constexpr std::uint32_t kRiseFrames = [] {
+    std::uint32_t frames = 0;
+    for (std::int64_t over = kStartOver; over < kEndOver; over += over * 173 / 65536) ++frames;
+    return frames;
+  }();
+  const std::uint32_t k = j % (kRiseFrames + kRestFrames);
+  if (k >= kRiseFrames) return kRest;
+  std::int64_t over = kStartOver;
+  for (std::uint32_t step = 0; step < k; ++step) over += over * 173 / 65536;
+  return kThreshold + over;
+}
+
 inline Frame goldenInput(std::uint32_t i) {
+  const float scale = 1.0f / 67108864.0f;  // 2^-26
+  if (i >= kRampSectionStart) {
+    const std::uint32_t j = i - kRampSectionStart;
+    const float x = (j & 1) != 0 ? static_cast<float>(static_cast<std::int32_t>(2 * rampLevel(j))) * scale : 0.0f;
+    return {x, x};
+  }
   if (i == 5000) return {std::numeric_limits<float>::quiet_NaN(), 0.25f};
   if (i == 5001) return {0.25f, std::numeric_limits<float>::infinity()};
   const std::uint32_t beat = i % 11025;
@@ -58,7 +99,6 @@ inline Frame goldenInput(std::uint32_t i) {
   std::int64_t r = (low * 3 - mid * 3 + high * 2) / 8 * envelope / 11025 + noise(i, 7) / 4;
   l = l * level;
   r = r * level;
-  const float scale = 1.0f / 67108864.0f;  // 2^-26
   return {static_cast<float>(static_cast<std::int32_t>(l)) * scale, static_cast<float>(static_cast<std::int32_t>(r)) * scale};
 }
 
