@@ -1,5 +1,6 @@
 // The whole-chain golden cases, rendered by the real DLL through its record:
 // the x64 DLL under Wine must give the very bits the native build gives.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <fstream>
@@ -12,12 +13,21 @@
 namespace orvalis::dlltest {
 namespace {
 
+using Parameters = std::vector<std::pair<std::string, float>>;
+
+// Parameters set before the frame `at` is processed.
+struct Change {
+  std::uint32_t at;
+  Parameters parameters;
+};
+
 struct GoldenCase {
   std::string name;
   float rate = 44100.0f;
   std::int32_t block = 512;
   std::uint32_t frames = 0;
-  std::vector<std::pair<std::string, float>> parameters;
+  Parameters parameters;
+  std::vector<Change> changes;
   std::uint64_t hash = 0;
 };
 
@@ -42,8 +52,10 @@ std::vector<GoldenCase> loadCases(const std::string& path) {
         c.frames = static_cast<std::uint32_t>(std::stoul(value));
       } else if (key == "fnv1a64") {
         c.hash = std::stoull(value, nullptr, 16);
+      } else if (key == "at") {
+        c.changes.push_back({static_cast<std::uint32_t>(std::stoul(value)), {}});
       } else {
-        c.parameters.emplace_back(key, std::stof(value));
+        (c.changes.empty() ? c.parameters : c.changes.back().parameters).emplace_back(key, std::stof(value));
       }
     }
     cases.push_back(c);
@@ -70,15 +82,21 @@ std::uint64_t renderCase(const GoldenCase& c) {
   if (!instance) return 0;
   instance.dispatch(effSetSampleRate, 0, 0, nullptr, c.rate);
   const std::map<std::string, std::int32_t> indices = parameterIndices(instance);
-  for (const auto& [name, value] : c.parameters) {
-    const auto found = indices.find(name);
-    EXPECT_NE(found, indices.end()) << "no parameter named " << name;
-    if (found != indices.end()) instance.setParameter(found->second, value);
-  }
+  auto apply = [&](const Parameters& parameters) {
+    for (const auto& [name, value] : parameters) {
+      const auto found = indices.find(name);
+      EXPECT_NE(found, indices.end()) << "no parameter named " << name;
+      if (found != indices.end()) instance.setParameter(found->second, value);
+    }
+  };
+  apply(c.parameters);
   std::vector<float> left(static_cast<std::size_t>(c.block)), right(left.size());
   golden::Fnv1a hash;
-  for (std::uint32_t first = 0; first < c.frames; first += static_cast<std::uint32_t>(c.block)) {
-    const std::uint32_t n = std::min<std::uint32_t>(static_cast<std::uint32_t>(c.block), c.frames - first);
+  auto change = c.changes.begin();
+  for (std::uint32_t first = 0, n = 0; first < c.frames; first += n) {
+    for (; change != c.changes.end() && change->at <= first; ++change) apply(change->parameters);
+    const std::uint32_t end = change != c.changes.end() ? std::min(change->at, c.frames) : c.frames;
+    n = std::min<std::uint32_t>(static_cast<std::uint32_t>(c.block), end - first);
     for (std::uint32_t i = 0; i < n; ++i) {
       const golden::Frame f = golden::goldenInput(first + i);
       left[i] = f.left;
@@ -95,13 +113,15 @@ std::uint64_t renderCase(const GoldenCase& c) {
 }
 
 TEST(Golden, DllOutputMatchesTheNativeBuildBitForBit) {
-  const std::vector<GoldenCase> cases = loadCases(ORVALIS_SOURCE_DIR "/tests/golden/chain_golden.txt");
-  ASSERT_FALSE(cases.empty()) << "no cases in " ORVALIS_SOURCE_DIR "/tests/golden/chain_golden.txt";
-  for (const GoldenCase& c : cases) {
-    const std::uint64_t actual = renderCase(c);
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016" PRIx64, actual);
-    EXPECT_EQ(actual, c.hash) << c.name << ": the DLL gives fnv1a64=" << hex;
+  for (const char* file : {"chain_golden.txt", "switch_golden.txt"}) {
+    const std::vector<GoldenCase> cases = loadCases(std::string(ORVALIS_SOURCE_DIR "/tests/golden/") + file);
+    ASSERT_FALSE(cases.empty()) << "no cases in " << file;
+    for (const GoldenCase& c : cases) {
+      const std::uint64_t actual = renderCase(c);
+      char hex[17];
+      std::snprintf(hex, sizeof hex, "%016" PRIx64, actual);
+      EXPECT_EQ(actual, c.hash) << c.name << ": the DLL gives fnv1a64=" << hex;
+    }
   }
 }
 
