@@ -18,6 +18,7 @@
 #define ORVALIS_BENCH_MXCSR 1
 #endif
 
+#include "bench/signals.h"
 #include "params/parameters.h"
 #include "shell/plugin_main.h"
 #include "shell/vst2abi.h"
@@ -25,7 +26,6 @@
 namespace {
 
 constexpr std::int32_t kBlockFrames = 1024;
-constexpr double kTwoPi = 6.283185307179586;
 
 VstIntPtr VSTCALL hostCallback(AEffect*, std::int32_t opcode, std::int32_t, VstIntPtr, void*, float) {
   return opcode == audioMasterVersion ? 2400 : 0;
@@ -88,77 +88,17 @@ std::size_t blockFrames(double seconds, double sampleRate) {
   return blocks * kBlockFrames;
 }
 
-// A deterministic stand-in for a mix: plucked notes with overtones, a bass
-// line, a kick drum every half second and a little noise, peaking near full
-// scale, so that compressors and limiter work as they do on music.
 Stereo musicLike(double sampleRate, double seconds = 6.0) {
-  static constexpr double kNotesHz[] = {220.0, 261.63, 329.63, 392.0, 440.0, 523.25, 659.26, 783.99};
   Stereo s(blockFrames(seconds, sampleRate));
-  const auto noteFrames = static_cast<std::size_t>(sampleRate / 8);
-  const auto beatFrames = static_cast<std::size_t>(sampleRate / 2);
   std::uint32_t seed = 1;
-  auto noise = [&seed] {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
-  };
-  for (std::size_t i = 0; i < s.frames(); ++i) {
-    const double t = static_cast<double>(i) / sampleRate;
-    const double noteT = static_cast<double>(i % noteFrames) / sampleRate;
-    const double noteHz = kNotesHz[(i / noteFrames * 5) % 8];
-    const double pluck = std::exp(-6.0 * noteT) * (std::sin(kTwoPi * noteHz * t) + 0.5 * std::sin(kTwoPi * 2 * noteHz * t) +
-                                                   0.25 * std::sin(kTwoPi * 3 * noteHz * t));
-    const double bass = std::sin(kTwoPi * 55.0 * t);
-    const double beatT = static_cast<double>(i % beatFrames) / sampleRate;
-    const double kick = std::exp(-25.0 * beatT) * std::sin(kTwoPi * (50.0 + 120.0 * std::exp(-40.0 * beatT)) * beatT);
-    const double common = 0.3 * pluck + 0.2 * bass + 0.45 * kick;
-    s.left[i] = static_cast<float>(common + 0.05 * noise());
-    s.right[i] = static_cast<float>(0.9 * common - 0.1 * pluck + 0.05 * noise());
-  }
+  for (std::size_t i = 0; i < s.frames(); ++i) benchsignals::musicLikeFrame(i, sampleRate, seed, s.left[i], s.right[i]);
   return s;
 }
 
-// The band peak that makes program 0's band compressor (threshold working
-// value 20, ratio 3:1) aim at gain g, found by bisection on its target curve.
-double bandPeakForGain(double g) {
-  const double threshold = std::pow(10.0, -20.0 / 40.0);
-  const double k = (19.0 * quantiseRatio(4.0f / 38.0f)) / (1.0 - threshold);
-  double low = threshold;
-  double high = 1e6;
-  for (int i = 0; i < 100; ++i) {
-    const double p = std::sqrt(low * high);
-    const double over = p - threshold;
-    ((over / (over * k + 1.0) + threshold) / p > g ? low : high) = p;
-  }
-  return low;
-}
-
-// The look-ahead worst case. A ramp redrawn at a new gain g walks back over
-// about 439 - r / (r - 1) slots, where r is the growth of the reduction 1 - g
-// since the frame before: it walks only while the reduction grows by more than
-// 1/438 per frame, and walks farthest in total when it grows by about 1/200.
-// So each crescendo raises the High band (a tone at the Nyquist frequency) and
-// the Low band (the same amplitude as DC) just enough for their reductions to
-// grow by that factor every frame, from 0.05 % to 3.5 %, then falls back below
-// the threshold for 130 frames of release before the next one. The
-// parameters were found by a search that counted ramp slots rewritten (about
-// 170 per frame, against a few on music).
 Stereo lookAheadWorstCase(double seconds = 6.0) {
-  constexpr double kStartReduction = 0.000464;
-  constexpr double kGrowth = 1.00529;
-  constexpr double kEndReduction = 0.0349;
-  constexpr double kRestLevel = 0.2308;
-  constexpr std::size_t kRestFrames = 130;
-  std::vector<double> cycle;
-  for (double x = kStartReduction; x < kEndReduction; x *= kGrowth) cycle.push_back(bandPeakForGain(1.0 - x));
-  cycle.insert(cycle.end(), kRestFrames, kRestLevel);
-
+  const std::vector<double> cycle = benchsignals::lookAheadWorstCaseCycle();
   Stereo s(blockFrames(seconds, 44100.0));
-  for (std::size_t i = 0; i < s.frames(); ++i) {
-    const double a = cycle[i % cycle.size()];
-    const auto x = static_cast<float>((i & 1) != 0 ? 2.0 * a : 0.0);  // a (DC) + a (Nyquist)
-    s.left[i] = x;
-    s.right[i] = x;
-  }
+  for (std::size_t i = 0; i < s.frames(); ++i) s.left[i] = s.right[i] = benchsignals::lookAheadWorstCaseSample(i, cycle);
   return s;
 }
 

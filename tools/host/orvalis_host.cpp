@@ -3,6 +3,7 @@
 //   orvalis-host.exe render IN.f32 OUT.f32 [--program N] [--block N] [--rate HZ] [--set INDEX=VALUE ...]
 //   orvalis-host.exe bench [--seconds S]
 //   orvalis-host.exe editor [--seconds S] [--capture FILE.bmp] [--close-order editor-first|window-first]
+//                           [--play PROGRAM]
 // Every command takes --dll PATH; the default is Orvalis.dll beside this program.
 #include <windows.h>
 #include <xmmintrin.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/signals.h"
 #include "tools/host/plugin_host.h"
 
 using namespace orvalis::host;
@@ -29,7 +31,7 @@ int usage() {
       "  info [DLL]\n"
       "  render IN.f32 OUT.f32 [--program N] [--block N] [--rate HZ] [--set INDEX=VALUE ...]\n"
       "  bench [--seconds S]\n"
-      "  editor [--seconds S] [--capture FILE.bmp] [--close-order editor-first|window-first]\n",
+      "  editor [--seconds S] [--capture FILE.bmp] [--close-order editor-first|window-first] [--play PROGRAM]\n",
       stderr);
   return kUsageError;
 }
@@ -189,33 +191,21 @@ int commandRender(const PluginLibrary& library, const Options& options) {
   return 0;
 }
 
-// A fixed-seed stand-in for music: decaying plucked partials over a bass line,
-// a kick every half second and a little noise, peaking near -3 dBFS.
+// The benchmarks' material, interleaved: the music-like mix, or the signal
+// that makes the look-ahead ramps walk as far and as often as they can.
 std::vector<float> musicLikeSignal(std::size_t frames, double sampleRate) {
   std::vector<float> samples(2 * frames);
-  std::uint32_t seed = 0x2545f491u;
-  auto noise = [&seed] {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
-  };
-  static constexpr double kNotesHz[] = {220.0, 261.63, 329.63, 392.0, 440.0, 523.25, 659.26, 783.99};
-  const double twoPi = 6.283185307179586;
-  const std::size_t noteFrames = static_cast<std::size_t>(sampleRate / 8);
-  const std::size_t beatFrames = static_cast<std::size_t>(sampleRate / 2);
-  for (std::size_t i = 0; i < frames; ++i) {
-    const double t = static_cast<double>(i) / sampleRate;
-    const double noteT = static_cast<double>(i % noteFrames) / sampleRate;
-    const double noteHz = kNotesHz[(i / noteFrames * 5) % 8];
-    const double pluck = std::exp(-6.0 * noteT) *
-                         (std::sin(twoPi * noteHz * t) + 0.5 * std::sin(twoPi * 2 * noteHz * t) +
-                          0.25 * std::sin(twoPi * 3 * noteHz * t));
-    const double bass = 0.4 * std::sin(twoPi * 55.0 * t);
-    const double beatT = static_cast<double>(i % beatFrames) / sampleRate;
-    const double kick = std::exp(-25.0 * beatT) * std::sin(twoPi * (50.0 + 120.0 * std::exp(-40.0 * beatT)) * beatT);
-    const double common = 0.25 * pluck + 0.2 * bass + 0.35 * kick;
-    samples[2 * i] = static_cast<float>(common + 0.02 * noise());
-    samples[2 * i + 1] = static_cast<float>(0.9 * common + 0.02 * noise());
-  }
+  std::uint32_t seed = 1;
+  for (std::size_t i = 0; i < frames; ++i)
+    benchsignals::musicLikeFrame(i, sampleRate, seed, samples[2 * i], samples[2 * i + 1]);
+  return samples;
+}
+
+std::vector<float> lookAheadWorstCaseSignal(std::size_t frames) {
+  const std::vector<double> cycle = benchsignals::lookAheadWorstCaseCycle();
+  std::vector<float> samples(2 * frames);
+  for (std::size_t i = 0; i < frames; ++i)
+    samples[2 * i] = samples[2 * i + 1] = benchsignals::lookAheadWorstCaseSample(i, cycle);
   return samples;
 }
 
@@ -241,6 +231,7 @@ int commandBench(const PluginLibrary& library, const Options& options) {
   const auto frames = static_cast<std::size_t>(seconds * kRate);
   const std::vector<float> music = musicLikeSignal(frames, kRate);
   const std::vector<float> silence(2 * frames, 0.0f);
+  const std::vector<float> worst = lookAheadWorstCaseSignal(frames);
   struct Case {
     const char* name;
     const std::vector<float>* input;
@@ -250,6 +241,7 @@ int commandBench(const PluginLibrary& library, const Options& options) {
       {"music, LookAhead on ", &music, 1.0f},
       {"music, LookAhead off", &music, 0.0f},
       {"silence             ", &silence, 1.0f},
+      {"look-ahead worst case", &worst, 1.0f},
   };
   std::vector<float> output(2 * frames);
   std::printf("processReplacing, %g s at 44100 Hz in blocks of %d frames, best of 3 runs\n", seconds, kBlock);
@@ -281,12 +273,28 @@ struct EditorSession {
   AEffect* effect = nullptr;
   UINT_PTR idleTimer = 1;
   UINT_PTR stopTimer = 2;
+  // With --play: the music played in real time, one idle period per tick.
+  const Instance* instance = nullptr;
+  std::vector<float> music, output;
+  std::size_t playFrame = 0;
 };
+
+constexpr UINT kIdlePeriodMs = 50;
+constexpr std::size_t kFramesPerIdle = 44100 * kIdlePeriodMs / 1000;
+
+void playNextPeriod(EditorSession& s) {
+  const std::size_t frames = s.music.size() / 2;
+  if (s.instance == nullptr || frames < kFramesPerIdle) return;
+  if (s.playFrame + kFramesPerIdle > frames) s.playFrame = 0;
+  renderInterleaved(*s.instance, s.music.data() + 2 * s.playFrame, s.output.data(), kFramesPerIdle, 441);
+  s.playFrame += kFramesPerIdle;
+}
 EditorSession* gSession = nullptr;
 
 LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_TIMER && gSession != nullptr) {
     if (wParam == gSession->idleTimer) {
+      playNextPeriod(*gSession);
       gSession->effect->dispatcher(gSession->effect, effEditIdle, 0, 0, nullptr, 0.0f);
       return 0;
     }
@@ -353,6 +361,8 @@ int commandEditor(const PluginLibrary& library, const Options& options) {
   if (const std::string* v = options.find("--close-order")) order = *v;
   if (order != "editor-first" && order != "window-first") return usage();
   const std::string* capture = options.find("--capture");
+  long playProgram = -1;
+  if (const std::string* v = options.find("--play"); v && (!parseInt(*v, playProgram) || playProgram < 0)) return usage();
 
   Instance instance(library.create());
   if (!instance) {
@@ -400,8 +410,15 @@ int commandEditor(const PluginLibrary& library, const Options& options) {
 
   EditorSession session;
   session.effect = instance.get();
+  if (playProgram >= 0) {
+    instance.setProgram(static_cast<std::int32_t>(playProgram));
+    instance.dispatch(effMainsChanged, 0, 1);
+    session.instance = &instance;
+    session.music = musicLikeSignal(kFramesPerIdle * 80, 44100.0);
+    session.output.resize(2 * kFramesPerIdle);
+  }
   gSession = &session;
-  SetTimer(window, session.idleTimer, 50, nullptr);
+  SetTimer(window, session.idleTimer, kIdlePeriodMs, nullptr);
   SetTimer(window, session.stopTimer, static_cast<UINT>(seconds * 1000.0), nullptr);
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {
@@ -457,7 +474,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> allowed =
       command == "render"   ? std::vector<std::string>{"--program", "--block", "--rate", "--set"}
       : command == "bench"  ? std::vector<std::string>{"--seconds"}
-      : command == "editor" ? std::vector<std::string>{"--seconds", "--capture", "--close-order"}
+      : command == "editor" ? std::vector<std::string>{"--seconds", "--capture", "--close-order", "--play"}
                             : std::vector<std::string>{};
   for (const auto& named : options.named) {
     if (std::find(allowed.begin(), allowed.end(), named.first) == allowed.end()) {
