@@ -94,3 +94,15 @@ foreach(order editor-first window-first)
   set_tests_properties(dll.host_editor_${order} PROPERTIES
     FIXTURES_REQUIRED "wine_prefix;wine_display" LABELS wine TIMEOUT 120)
 endforeach()
+
+# A fader dragged with the real X pointer (xdotool) in the DLL test program.
+find_program(ORVALIS_XDOTOOL xdotool)
+if(ORVALIS_XDOTOOL)
+  add_test(NAME dll.pointer_drag
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/dll/check_pointer_drag.sh ${ORVALIS_WINE_SESSION}
+            $<TARGET_FILE:orvalis_dll_tests> $<TARGET_FILE:Orvalis>)
+  set_tests_properties(dll.pointer_drag PROPERTIES
+    FIXTURES_REQUIRED "wine_prefix;wine_display" LABELS wine TIMEOUT 180 RUN_SERIAL TRUE)  # other tests' windows would take the pointer
+else()
+  message(WARNING "xdotool not found: the real-pointer test of the editor is not registered (run scripts/setup.sh)")
+endif()

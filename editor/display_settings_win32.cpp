@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "editor/editor_win32.h"
+#include "editor/input_win32.h"
 #include "editor/widgets_win32.h"
 #include "shell/multiband_effect.h"
 
@@ -164,11 +165,7 @@ bool handleMenuCommand(MultibandEffect& effect, HWND window, std::int32_t id) {
   const MenuItem* item = findMenuItem(id);
   if (!item) return false;
   if (item->field == SettingField::None) {
-    const std::uint32_t serial = liveEditorSerial(&effect);
-    MessageBoxA(window, "Orvalis 1.1 - multiband dynamics processor\n\nVST PlugIn Technology by Steinberg", "Info",
-                MB_ICONINFORMATION | MB_OK);
-    if (!isLiveEditor(&effect, window, serial)) return true;
-    repaint(window);
+    if (showInfoBox(effect, window)) repaint(window);
     return true;
   }
   setSettingValue(effect.editorState.displaySettings, item->field, item->value);

@@ -55,5 +55,6 @@ struct EditorState {
   void* entryBoxes[kNumEntryBoxes] = {};
   std::int32_t activeEntry = 0;
   std::int32_t dragTarget = 0;
+  bool refreshQueued = false;  // a refresh message is posted and not yet handled
   MeterState meter;
 };

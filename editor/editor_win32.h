@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "editor/display_math.h"
+#include "editor/editor_state.h"
 #include "editor/layout.h"
 
 class MultibandEffect;
@@ -65,7 +66,14 @@ void paintEditor(MultibandEffect& effect);
 void refreshDisplays(MultibandEffect& effect);
 // Redraws the trace and mask surfaces from the wave history (end of update).
 void redrawTracesFromHistory(MultibandEffect& effect);
+// The bitmap of a display surface: a DIB section, whose corner the glare
+// lightens in place.
+HBITMAP createDisplaySurfaceBitmap(std::int32_t width, std::int32_t height);
 void applyGlare(HDC surface, std::int32_t display);
+// The meter surfaces' areas copied to the window, as refresh and paint show them.
+void copySurfacesToWindow(EditorState& st, HDC target);
+// The RMS readout box, with "-INF" below floorDb; leaves the sums alone.
+void drawRmsReadout(MultibandEffect& effect, HDC target, float floorDb);
 
 void loadDisplaySettings(MultibandEffect& effect);
 void saveDisplaySettings(const MultibandEffect& effect);

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "editor/editor_win32.h"
+#include "editor/input_win32.h"
 #include "editor/multiband_editor.h"
 #include "editor/widget_math.h"
 #include "editor/widgets_win32.h"
@@ -192,7 +193,9 @@ void createSurfaces(EditorState& st, HDC windowDc) {
   for (std::int32_t slot = 0; slot < kNumSurfaces; ++slot) {
     const SurfaceSpec spec = surfaceSpec(slot);
     HDC surface = CreateCompatibleDC(windowDc);
-    HBITMAP bitmap = CreateCompatibleBitmap(windowDc, spec.width, spec.height);
+    const bool display = slot >= kNumDisplays && slot < 2 * kNumDisplays;
+    HBITMAP bitmap = display ? createDisplaySurfaceBitmap(spec.width, spec.height)
+                             : CreateCompatibleBitmap(windowDc, spec.width, spec.height);
     surfaceSlot(st, slot) = surface;
     st.surfaceBitmap[slot] = bitmap;
     st.surfaceOldBitmap[slot] = surface ? SelectObject(surface, bitmap) : nullptr;
@@ -261,8 +264,11 @@ void createEntryBoxes(EditorState& st, HWND window) {
   st.activeEntry = 0;
   for (std::size_t i = 0; i < kEntryBoxes.size(); ++i) {
     const EntryBoxLayout& e = kEntryBoxes[i];
-    HWND box = CreateWindowExA(0, "EDIT", "---", WS_CHILD | WS_VISIBLE | ES_CENTER | ES_MULTILINE, e.x, e.y,
-                               kEntryBoxWidth, kEntryBoxHeight, window, nullptr, module(), nullptr);
+    // Enter must insert a line break, which commits the box. A box one line
+    // high refuses a second line unless it may scroll, whatever its
+    // formatting rectangle says.
+    HWND box = CreateWindowExA(0, "EDIT", "---", WS_CHILD | WS_VISIBLE | ES_CENTER | ES_MULTILINE | ES_AUTOVSCROLL,
+                               e.x, e.y, kEntryBoxWidth, kEntryBoxHeight, window, nullptr, module(), nullptr);
     st.entryBoxes[i] = box;
     if (!box) continue;
     SendMessageA(box, WM_SETFONT, reinterpret_cast<WPARAM>(shared().valueFont), TRUE);
@@ -297,6 +303,8 @@ void drawWidgets(EditorState& st) {
   }
 }
 
+}  // namespace
+
 void copySurfacesToWindow(EditorState& st, HDC target) {
   for (std::int32_t d = 0; d < kNumDisplays; ++d) {
     const PixelRect a = kWaveDisplayAreas[static_cast<std::size_t>(d)];
@@ -318,23 +326,12 @@ void drawRmsReadout(MultibandEffect& effect, HDC target, float floorDb) {
   DrawTextA(target, text, -1, &r, DT_CENTER);
 }
 
+namespace {
 // Runs close for a window whose WM_DESTROY is in progress.
 void closeFromDestroy(MultibandEffect& effect, HWND window) {
   gWindowBeingDestroyed = window;
   if (AEffEditor* editor = effect.getEditor()) editor->close();
   gWindowBeingDestroyed = nullptr;
-}
-
-void showContextMenu(MultibandEffect& effect, HWND window, LPARAM position) {
-  SetFocus(window);
-  POINT screen{static_cast<std::int16_t>(LOWORD(position)), static_cast<std::int16_t>(HIWORD(position))};
-  POINT client = screen;
-  ScreenToClient(window, &client);
-  RECT r;
-  GetClientRect(window, &r);
-  if (!PtInRect(&r, client)) return;
-  HMENU popup = GetSubMenu(static_cast<HMENU>(effect.editorState.contextMenu), 0);
-  if (popup) TrackPopupMenu(popup, TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, screen.x, screen.y, 0, window, nullptr);
 }
 }  // namespace
 
@@ -393,7 +390,20 @@ LRESULT CALLBACK editorWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       showContextMenu(*effect, window, lParam);
       return 0;
     case WM_COMMAND:
+      if (HIWORD(wParam) == EN_CHANGE && !commitEntryOnEnter(*effect, EditorGuard(*effect, window))) return 0;
       handleMenuCommand(*effect, window, LOWORD(wParam));
+      return 0;
+    case WM_LBUTTONDOWN:
+      handleLeftButtonDown(*effect, window, lParam);
+      return 0;
+    case WM_MOUSEMOVE:
+      handleMouseMove(*effect, window, wParam, lParam);
+      return 0;
+    case WM_LBUTTONUP:
+      handleLeftButtonUp(*effect);
+      return 0;
+    case WM_CAPTURECHANGED:
+      handleCaptureChanged(*effect, window, lParam);
       return 0;
     default:
       return DefWindowProcA(window, message, wParam, lParam);
@@ -402,8 +412,11 @@ LRESULT CALLBACK editorWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
 
 void CALLBACK refreshTimerProc(HWND window, UINT, UINT_PTR id, DWORD) {
   MultibandEffect* effect = effectOfWindow(window);
-  if (effect && static_cast<std::int32_t>(id) == effect->editorState.displaySettings.displaySpeed)
-    PostMessageA(window, kRefreshMessage, 0, 0);
+  if (!effect || static_cast<std::int32_t>(id) != effect->editorState.displaySettings.displaySpeed) return;
+  // One refresh queued at a time: when ticks take longer than the period
+  // (many editors, a busy machine) they would otherwise pile up.
+  bool& queued = effect->editorState.refreshQueued;
+  if (!queued && PostMessageA(window, kRefreshMessage, 0, 0)) queued = true;
 }
 
 void paintEditor(MultibandEffect& effect) {
@@ -421,23 +434,6 @@ void paintEditor(MultibandEffect& effect) {
   drawWidgets(st);
   SelectObject(target, oldFont);
   EndPaint(window, &ps);
-}
-
-void refreshDisplays(MultibandEffect&) {
-  // The tick that moves the meters, the wave displays and the RMS readout.
-  // Until they are drawn here, a tick leaves the window as painted.
-}
-
-void applyGlare(HDC surface, std::int32_t display) {
-  const GlareTables& g = shared().glare;
-  for (std::int32_t x = 0; x < kGlareWidth; ++x)
-    for (std::int32_t y = 0; y < kGlareHeight; ++y) {
-      const COLORREF c = GetPixel(surface, x, y);
-      if (c == CLR_INVALID) continue;
-      SetPixel(surface, x, y,
-               RGB(glareComponent(g, display, x, y, GetRValue(c)), glareComponent(g, display, x, y, GetGValue(c)),
-                   glareComponent(g, display, x, y, GetBValue(c))));
-    }
 }
 
 void redrawTracesFromHistory(MultibandEffect& effect) {
@@ -501,6 +497,7 @@ std::int32_t MultibandEditor::open(void* parentWindow) {
   SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(effect_));
   st.window = window;
   st.dragTarget = 0;
+  st.refreshQueued = false;
 
   for (std::int32_t d = 0; d < kNumDisplays; ++d)
     for (std::int32_t p = 0; p < 3; ++p)

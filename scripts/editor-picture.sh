@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Renders the editor of a built x64 DLL, as the Init program shows it, to
+# Renders the editor of a built x64 DLL, while factory program 1 plays the
+# host's music-like signal in real time (meters lit, traces drawn), to
 # docs/editor.png through the project's host under a private Wine and Xvfb.
 #   scripts/editor-picture.sh [BUILD_DIR]   (default build/windows-x64)
 # Needs: wine, xvfb (Xvfb), imagemagick (convert).
@@ -17,7 +18,7 @@ trap '"$root/tests/wine/stop-session.sh" "$session" >/dev/null 2>&1; rm -rf "$se
 mkdir -p "$root/docs"
 # The host output goes to a file: Wine's helper processes keep pipes open.
 "$root/tests/wine/run-in-wine.sh" "$session" "$build/orvalis-host.exe" editor --dll "$build/Orvalis.dll" \
-  --seconds 1 --capture "$session/editor.bmp" >"$session/host.log" 2>&1 </dev/null || {
+  --seconds 4 --play 1 --capture "$session/editor.bmp" >"$session/host.log" 2>&1 </dev/null || {
   cat "$session/host.log" >&2
   exit 1
 }

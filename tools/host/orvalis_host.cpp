@@ -4,11 +4,13 @@
 //   orvalis-host.exe bench [--seconds S]
 //   orvalis-host.exe editor [--seconds S] [--capture FILE.bmp] [--close-order editor-first|window-first]
 //                           [--play PROGRAM]
+//   orvalis-host.exe editor-bench [--ticks N] [--program N]
 // Every command takes --dll PATH; the default is Orvalis.dll beside this program.
 #include <windows.h>
 #include <xmmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +33,8 @@ int usage() {
       "  info [DLL]\n"
       "  render IN.f32 OUT.f32 [--program N] [--block N] [--rate HZ] [--set INDEX=VALUE ...]\n"
       "  bench [--seconds S]\n"
-      "  editor [--seconds S] [--capture FILE.bmp] [--close-order editor-first|window-first] [--play PROGRAM]\n",
+      "  editor [--seconds S] [--capture FILE.bmp] [--close-order editor-first|window-first] [--play PROGRAM]\n"
+      "  editor-bench [--ticks N] [--program N]\n",
       stderr);
   return kUsageError;
 }
@@ -459,6 +462,137 @@ int commandEditor(const PluginLibrary& library, const Options& options) {
   return status;
 }
 
+
+// --- editor-bench ---------------------------------------------------------
+
+// The audio thread of the editor benchmark: on each request it processes one
+// tick's worth of music at the Fast speed, so that every tick finds fresh
+// captures, and its processing stays out of the GUI thread's time.
+struct AudioFeeder {
+  const Instance* instance = nullptr;
+  std::vector<float> music, output;
+  std::size_t frame = 0;
+  HANDLE request = nullptr, finished = nullptr;
+  std::atomic<bool> stop{false};
+};
+
+constexpr UINT kFastTickMs = 100;
+constexpr std::size_t kFramesPerFastTick = 44100 * kFastTickMs / 1000;
+
+DWORD WINAPI feedAudio(void* context) {
+  auto& f = *static_cast<AudioFeeder*>(context);
+  _mm_setcsr(_mm_getcsr() | 0x8040);
+  while (WaitForSingleObject(f.request, INFINITE) == WAIT_OBJECT_0 && !f.stop.load()) {
+    if (f.frame + kFramesPerFastTick > f.music.size() / 2) f.frame = 0;
+    renderInterleaved(*f.instance, f.music.data() + 2 * f.frame, f.output.data(), kFramesPerFastTick, 441);
+    f.frame += kFramesPerFastTick;
+    SetEvent(f.finished);
+  }
+  return 0;
+}
+
+double threadCpuMs(HANDLE thread, double& userMs) {
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(thread, &created, &exited, &kernel, &user)) return userMs = 0.0;
+  auto ms = [](const FILETIME& t) {
+    return static_cast<double>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e4;
+  };
+  userMs = ms(user);
+  return ms(user) + ms(kernel);
+}
+
+void pumpMessages() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+}
+
+// The GUI thread's CPU time per refresh tick of an open editor (all four wave
+// displays, the meters and, every 12th tick, the RMS readout). The ticks are
+// sent to the editor window directly, one after each 100 ms of processed
+// music; the editor's own timers are stopped so that no other tick is counted.
+// Time spent in the X server and in wineserver is not in the figure.
+int commandEditorBench(const PluginLibrary& library, const Options& options) {
+  long ticks = 600, program = 0;
+  if (const std::string* v = options.find("--ticks"); v && (!parseInt(*v, ticks) || ticks <= 0)) return usage();
+  if (const std::string* v = options.find("--program"); v && (!parseInt(*v, program) || program < 0)) return usage();
+  _mm_setcsr(_mm_getcsr() | 0x8040);
+
+  Instance instance(library.create());
+  if (!instance) {
+    std::fputs("main returned null: no instance\n", stderr);
+    return 1;
+  }
+  instance.dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+  instance.dispatch(effSetBlockSize, 0, 441);
+  instance.setProgram(static_cast<std::int32_t>(program));
+  instance.dispatch(effMainsChanged, 0, 1);
+
+  HINSTANCE module = GetModuleHandleA(nullptr);
+  WNDCLASSA windowClass = {};
+  windowClass.lpfnWndProc = DefWindowProcA;
+  windowClass.hInstance = module;
+  windowClass.lpszClassName = "OrvalisBenchWindow";
+  RegisterClassA(&windowClass);
+  HWND window = CreateWindowA("OrvalisBenchWindow", "Orvalis", WS_OVERLAPPED | WS_CAPTION, 0, 0, 760, 480, nullptr,
+                              nullptr, module, nullptr);
+  if (window == nullptr || instance.dispatch(effEditOpen, 0, 0, window) != 1) {
+    std::fputs("no editor window\n", stderr);
+    return 1;
+  }
+  ShowWindow(window, SW_SHOWNORMAL);
+  UpdateWindow(window);
+  HWND editor = GetWindow(window, GW_CHILD);
+  for (UINT_PTR id = 1; id <= 3; ++id) KillTimer(editor, id);
+  pumpMessages();
+
+  AudioFeeder feeder;
+  feeder.instance = &instance;
+  feeder.music = musicLikeSignal(kFramesPerFastTick * 80, 44100.0);
+  feeder.output.resize(2 * kFramesPerFastTick);
+  feeder.request = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  feeder.finished = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  HANDLE audio = CreateThread(nullptr, 0, feedAudio, &feeder, 0, nullptr);
+
+  constexpr UINT kRefreshMessage = 0x0400 + 5;
+  auto tick = [&] {
+    SetEvent(feeder.request);
+    WaitForSingleObject(feeder.finished, INFINITE);
+    const double start = secondsNow();
+    SendMessageA(editor, kRefreshMessage, 0, 0);
+    pumpMessages();
+    return secondsNow() - start;
+  };
+  for (int i = 0; i < 24; ++i) tick();  // the meters fall from their full start
+  double userBefore = 0.0, userAfter = 0.0;
+  const double cpuBefore = threadCpuMs(GetCurrentThread(), userBefore);
+  double wall = 0.0;
+  for (long i = 0; i < ticks; ++i) wall += tick();
+  const double cpuMs = threadCpuMs(GetCurrentThread(), userAfter) - cpuBefore;
+
+  feeder.stop = true;
+  SetEvent(feeder.request);
+  WaitForSingleObject(audio, INFINITE);
+  CloseHandle(audio);
+  CloseHandle(feeder.request);
+  CloseHandle(feeder.finished);
+  instance.dispatch(effEditClose);
+  DestroyWindow(window);
+  UnregisterClassA("OrvalisBenchWindow", module);
+
+  const double perTick = cpuMs / static_cast<double>(ticks);
+  std::printf("editor refresh, %ld ticks of program %ld, music processed on another thread between ticks\n", ticks,
+              program);
+  std::printf("GUI thread CPU  %7.3f ms per tick (user %.3f, kernel %.3f)\n", perTick,
+              (userAfter - userBefore) / static_cast<double>(ticks),
+              (cpuMs - (userAfter - userBefore)) / static_cast<double>(ticks));
+  std::printf("wall clock      %7.3f ms per tick\n", wall * 1e3 / static_cast<double>(ticks));
+  std::printf("one core at the Fast speed (a tick every %u ms): %.2f %%\n", kFastTickMs,
+              100.0 * perTick / kFastTickMs);
+  return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -475,6 +609,7 @@ int main(int argc, char** argv) {
       command == "render"   ? std::vector<std::string>{"--program", "--block", "--rate", "--set"}
       : command == "bench"  ? std::vector<std::string>{"--seconds"}
       : command == "editor" ? std::vector<std::string>{"--seconds", "--capture", "--close-order", "--play"}
+      : command == "editor-bench" ? std::vector<std::string>{"--ticks", "--program"}
                             : std::vector<std::string>{};
   for (const auto& named : options.named) {
     if (std::find(allowed.begin(), allowed.end(), named.first) == allowed.end()) {
@@ -492,5 +627,6 @@ int main(int argc, char** argv) {
   if (command == "render") return commandRender(library, options);
   if (command == "bench") return commandBench(library, options);
   if (command == "editor") return commandEditor(library, options);
+  if (command == "editor-bench") return commandEditorBench(library, options);
   return usage();
 }
