@@ -76,7 +76,12 @@ function(orvalis_add_wine_test name)
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "wine_prefix;wine_display" LABELS wine TIMEOUT 300)
 endfunction()
 
-orvalis_add_wine_test(dll.tests $<TARGET_FILE:orvalis_dll_tests> --dll $<TARGET_FILE:Orvalis>)
+orvalis_add_wine_test(dll.tests $<TARGET_FILE:orvalis_dll_tests> --dll $<TARGET_FILE:Orvalis>
+  --gtest_filter=-EditorSoakTest.*)
+# The editor's soak (about a minute under Wine) runs on its own, with its own
+# time limit.
+orvalis_add_wine_test(dll.soak $<TARGET_FILE:orvalis_dll_tests> --dll $<TARGET_FILE:Orvalis>
+  --gtest_filter=EditorSoakTest.*)
 
 # The host program's own commands, on the real DLL.
 foreach(command info render)

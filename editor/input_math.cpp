@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "dsp/maths.h"
 #include "params/convert.h"
 #include "params/number_text.h"
 
@@ -39,7 +40,7 @@ bool moveDrags(std::uint32_t keyState) noexcept { return keyState == kLeftButton
 float outputFromNormalizedGain(float gain) noexcept {
   const double g = gain;
   if (!(g > 0.0)) return static_cast<float>(std::numeric_limits<std::int32_t>::max());
-  return static_cast<float>(truncateToInt32(24000.0 - 20000.0 * std::log10(g)));
+  return static_cast<float>(truncateToInt32(24000.0 - 20000.0 * maths::log10(g)));
 }
 
 std::int32_t entryBoxSlot(WidgetId widget) noexcept {

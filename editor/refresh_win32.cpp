@@ -193,13 +193,12 @@ void applyGlare(HDC surface, std::int32_t display) {
       ds.dsBm.bmWidth < kGlareWidth || ds.dsBm.bmHeight < kGlareHeight)
     return;
   GdiFlush();
-  const bool topDown = ds.dsBmih.biHeight < 0;
+  // Rows top-down, as createDisplaySurfaceBitmap makes them (GetObject
+  // reports the height as positive either way).
   auto* bits = static_cast<std::uint8_t*>(ds.dsBm.bmBits);
   const GlareTables& g = shared().glare;
-  for (std::int32_t y = 0; y < kGlareHeight; ++y) {
-    const std::int32_t row = topDown ? y : ds.dsBm.bmHeight - 1 - y;
-    glareRow(bits + static_cast<std::ptrdiff_t>(row) * ds.dsBm.bmWidthBytes, g, display, y);
-  }
+  for (std::int32_t y = 0; y < kGlareHeight; ++y)
+    glareRow(bits + static_cast<std::ptrdiff_t>(y) * ds.dsBm.bmWidthBytes, g, display, y);
 }
 
 void refreshDisplays(MultibandEffect& effect) {

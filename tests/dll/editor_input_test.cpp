@@ -80,6 +80,7 @@ class EditorInputTest : public DllTest {
     idle();
   }
   void TearDown() override {
+    if (!fx) return;  // skipped before an instance was made
     fx.dispatch(effEditClose);
     DestroyWindow(frame);
     pump(10);

@@ -36,9 +36,11 @@ HWND makeParent(int x, int y, bool visible = true) {
 
 void pump(DWORD milliseconds) {
   const DWORD start = GetTickCount();
+  // Bounded inside too: with many editors open, their timers refill the
+  // queue as fast as it empties.
   do {
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (GetTickCount() - start < milliseconds && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }
