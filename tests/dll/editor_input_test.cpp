@@ -15,35 +15,12 @@
 
 #include "editor/layout.h"
 #include "tests/dll/dll_fixture.h"
+#include "tests/dll/gui_support.h"
 
 namespace orvalis::dlltest {
 namespace {
 
-HWND makeFrame(int x = 0, int y = 0, const char* title = "frame") {
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "OrvalisInputFrame";
-    RegisterClassA(&wc);
-    registered = true;
-  }
-  return CreateWindowExA(WS_EX_TOPMOST, "OrvalisInputFrame", title, WS_POPUP | WS_VISIBLE, x, y, 654, 431, nullptr,
-                         nullptr, GetModuleHandleA(nullptr), nullptr);
-}
 
-void pump(DWORD milliseconds) {
-  const DWORD start = GetTickCount();
-  do {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    Sleep(2);
-  } while (GetTickCount() - start < milliseconds);
-}
 
 // The host's normalised value for a working value (the scales of the
 // parameter table; unscaled parameters pass unchanged).

@@ -15,6 +15,7 @@
 #include "editor/layout.h"
 #include "shell/multiband_effect.h"
 #include "tests/dll/dll_fixture.h"
+#include "tests/dll/gui_support.h"
 
 namespace orvalis::dlltest {
 namespace {
@@ -22,76 +23,10 @@ namespace {
 constexpr int kWidth = 654;
 constexpr int kHeight = 431;
 
-HWND makeFrame() {
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "OrvalisMeterFrame";
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    RegisterClassA(&wc);
-    registered = true;
-  }
-  return CreateWindowExA(WS_EX_TOPMOST, "OrvalisMeterFrame", "frame", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight,
-                         nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-}
 
-void pump(DWORD milliseconds) {
-  const DWORD start = GetTickCount();
-  do {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    Sleep(5);
-  } while (GetTickCount() - start < milliseconds);
-}
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<std::uint32_t> pixels;
-  std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
-};
 
-Picture readDc(HDC source, int width, int height) {
-  Picture p;
-  p.width = width;
-  p.height = height;
-  p.pixels.resize(static_cast<std::size_t>(width) * height);
-  HDC memory = CreateCompatibleDC(source);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = width;
-  bi.bmiHeader.biHeight = -height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(source, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, dib);
-  BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
-  GdiFlush();
-  const auto* bgrx = static_cast<const std::uint8_t*>(bits);
-  for (std::size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = RGB(bgrx[4 * i + 2], bgrx[4 * i + 1], bgrx[4 * i]);
-  SelectObject(memory, old);
-  DeleteObject(dib);
-  DeleteDC(memory);
-  return p;
-}
 
-Picture resourceBitmap(int id) {
-  HBITMAP bitmap = LoadBitmapA(GetModuleHandleA("Orvalis.dll"), MAKEINTRESOURCEA(id));
-  BITMAP info{};
-  GetObjectA(bitmap, sizeof info, &info);
-  HDC memory = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  Picture p = readDc(memory, info.bmWidth, info.bmHeight);
-  SelectObject(memory, old);
-  DeleteDC(memory);
-  DeleteObject(bitmap);
-  return p;
-}
 
 constexpr COLORREF kRed = RGB(200, 0, 0);
 constexpr COLORREF kGreen = RGB(0, 160, 0);
@@ -205,7 +140,7 @@ Picture expectedRmsBox(const Picture& background, const char* text) {
   SetTextColor(memory, RGB(255, 255, 255));
   RECT r{0, 1, box.width, box.height};
   DrawTextA(memory, text, -1, &r, DT_CENTER);
-  Picture p = readDc(memory, box.width, box.height);
+  Picture p = readDc(memory, 0, 0, box.width, box.height);
   SelectObject(memory, oldFont);
   DeleteObject(font);
   SelectObject(memory, oldBitmap);
@@ -253,7 +188,7 @@ class EditorMetersTest : public DllTest {
   void tick() { SendMessageA(child, kRefreshMessage, 0, 0); }
   Picture shot() {
     HDC dc = GetDC(child);
-    Picture p = readDc(dc, kWidth, kHeight);
+    Picture p = readDc(dc, 0, 0, kWidth, kHeight);
     ReleaseDC(child, dc);
     return p;
   }

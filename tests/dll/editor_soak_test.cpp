@@ -16,23 +16,11 @@
 #include "editor/layout.h"
 #include "shell/multiband_effect.h"
 #include "tests/dll/dll_fixture.h"
+#include "tests/dll/gui_support.h"
 
 namespace orvalis::dlltest {
 namespace {
 
-HWND makeFrame(bool visible = true) {
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "OrvalisSoakFrame";
-    RegisterClassA(&wc);
-    registered = true;
-  }
-  return CreateWindowExA(0, "OrvalisSoakFrame", "frame", WS_POPUP | (visible ? WS_VISIBLE : 0), 0, 0, 654, 431, nullptr, nullptr,
-                         GetModuleHandleA(nullptr), nullptr);
-}
 
 void pumpPending() {
   MSG msg;
@@ -42,17 +30,6 @@ void pumpPending() {
   }
 }
 
-void pump(DWORD milliseconds) {
-  const DWORD start = GetTickCount();
-  do {
-    MSG msg;
-    while (GetTickCount() - start < milliseconds && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    Sleep(2);
-  } while (GetTickCount() - start < milliseconds);
-}
 
 // GDI objects of this process. Windows counts them itself; Wine answers 0
 // there but keeps the handle table in the process environment block, one
@@ -191,7 +168,7 @@ class EditorSoakTest : public DllTest {
     fx.dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
     fx.dispatch(effSetBlockSize, 0, 441);
     fx.dispatch(effMainsChanged, 0, 1);
-    frame = makeFrame();
+    frame = makeFrame(0, 0, "frame", true, false);
   }
   void TearDown() override {
     if (fx) fx.dispatch(effEditClose);
@@ -212,7 +189,7 @@ class EditorSoakTest : public DllTest {
 // closed editor's window stays in existence and can still get messages.
 // (A hidden frame: mapping another window on the X server is slow.)
 struct AnchorEditor {
-  AnchorEditor() : instance(library().create()), frame(makeFrame(false)) {
+  AnchorEditor() : instance(library().create()), frame(makeFrame(0, 0, "frame", false, false)) {
     instance.dispatch(effEditOpen, 0, 0, frame);
   }
   ~AnchorEditor() {
@@ -438,7 +415,7 @@ TEST_F(EditorSoakTest, StaleWindowsDestroyAfterReopeningLeavesTheNewEditor) {
   HWND first = open(frame);
   ASSERT_NE(first, nullptr);
   fx.dispatch(effEditClose);
-  HWND otherFrame = makeFrame();
+  HWND otherFrame = makeFrame(0, 0, "frame", true, false);
   HWND second = open(otherFrame);
   ASSERT_NE(second, nullptr);
   ASSERT_TRUE(IsWindow(first));

@@ -11,6 +11,7 @@
 
 #include "editor/layout.h"
 #include "tests/dll/dll_fixture.h"
+#include "tests/dll/gui_support.h"
 
 namespace orvalis::dlltest {
 namespace {
@@ -18,70 +19,11 @@ namespace {
 constexpr int kWidth = 654;
 constexpr int kHeight = 431;
 
-// A top-level, borderless window standing in for the host's editor frame.
-HWND makeParent(int x, int y, bool visible = true) {
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "OrvalisTestFrame";
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    RegisterClassA(&wc);
-    registered = true;
-  }
-  return CreateWindowExA(WS_EX_TOPMOST, "OrvalisTestFrame", "frame", WS_POPUP | (visible ? WS_VISIBLE : 0), x, y,
-                         kWidth, kHeight, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-}
 
-void pump(DWORD milliseconds) {
-  const DWORD start = GetTickCount();
-  // Bounded inside too: with many editors open, their timers refill the
-  // queue as fast as it empties.
-  do {
-    MSG msg;
-    while (GetTickCount() - start < milliseconds && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    Sleep(5);
-  } while (GetTickCount() - start < milliseconds);
-}
 
 HWND editorChild(HWND parent) { return FindWindowExA(parent, nullptr, "Orvalis", nullptr); }
 
-// 24-bit pixels, top-down, as COLORREF-style 0x00BBGGRR.
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<std::uint32_t> pixels;
-  std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
-};
 
-Picture readDc(HDC source, int x, int y, int width, int height) {
-  Picture p;
-  p.width = width;
-  p.height = height;
-  p.pixels.resize(static_cast<std::size_t>(width) * height);
-  HDC memory = CreateCompatibleDC(source);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = width;
-  bi.bmiHeader.biHeight = -height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(source, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, dib);
-  BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY);
-  GdiFlush();
-  const auto* bgrx = static_cast<const std::uint8_t*>(bits);
-  for (std::size_t i = 0; i < p.pixels.size(); ++i)
-    p.pixels[i] = RGB(bgrx[4 * i + 2], bgrx[4 * i + 1], bgrx[4 * i]);
-  SelectObject(memory, old);
-  DeleteObject(dib);
-  DeleteDC(memory);
-  return p;
-}
 
 Picture capture(HWND window) {
   HDC dc = GetDC(window);
@@ -92,19 +34,6 @@ Picture capture(HWND window) {
 
 HMODULE pluginModule() { return GetModuleHandleA("Orvalis.dll"); }
 
-// One of the DLL's bitmaps, read back as a picture.
-Picture resourceBitmap(int id) {
-  HBITMAP bitmap = LoadBitmapA(pluginModule(), MAKEINTRESOURCEA(id));
-  BITMAP info{};
-  GetObjectA(bitmap, sizeof info, &info);
-  HDC memory = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  Picture p = readDc(memory, 0, 0, info.bmWidth, info.bmHeight);
-  SelectObject(memory, old);
-  DeleteDC(memory);
-  DeleteObject(bitmap);
-  return p;
-}
 
 // Differences between a region of the capture and a picture placed there.
 int mismatches(const Picture& shot, int x, int y, const Picture& expected, int sx = 0, int sy = 0, int w = -1,
@@ -183,7 +112,7 @@ int faderPos(const WidgetLayout& w, float value) {
 
 // Opens the editor of an instance in a frame of its own and closes both at the end.
 struct OpenEditor {
-  OpenEditor(const host::Instance& instance, int x, int y) : fx(instance), frame(makeParent(x, y)) {
+  OpenEditor(const host::Instance& instance, int x, int y) : fx(instance), frame(makeFrame(x, y)) {
     answer = fx.dispatch(effEditOpen, 0, 0, frame);
     child = editorChild(frame);
     pump(100);
@@ -348,7 +277,7 @@ TEST_F(EditorWindowTest, SharedResourcesAreCountedAcrossInstances) {
 // The host may destroy its frame first (WM_DESTROY then closes the editor)
 // and send effEditClose later; idle on a closed editor does nothing.
 TEST_F(EditorWindowTest, WindowDestroyedFirstThenCloseAndReopen) {
-  HWND frame = makeParent(0, 0);
+  HWND frame = makeFrame(0, 0);
   ASSERT_EQ(fx.dispatch(effEditOpen, 0, 0, frame), 1);
   pump(50);
   DestroyWindow(frame);
@@ -369,7 +298,7 @@ TEST_F(EditorWindowTest, WindowDestroyedFirstThenCloseAndReopen) {
 }
 
 TEST_F(EditorWindowTest, OpenWhileOpenReplacesTheWindow) {
-  HWND frame = makeParent(0, 0);
+  HWND frame = makeFrame(0, 0);
   ASSERT_EQ(fx.dispatch(effEditOpen, 0, 0, frame), 1);
   HWND first = editorChild(frame);
   ASSERT_EQ(fx.dispatch(effEditOpen, 0, 0, frame), 1);
@@ -387,7 +316,7 @@ TEST_F(EditorWindowTest, OpenWhileOpenReplacesTheWindow) {
 // Closing the instance with its editor open must stop everything that could
 // call into the freed instance.
 TEST_F(EditorWindowTest, InstanceClosedWithItsEditorOpen) {
-  HWND frame = makeParent(0, 0);
+  HWND frame = makeFrame(0, 0);
   ASSERT_EQ(fx.dispatch(effEditOpen, 0, 0, frame), 1);
   pump(50);
   fx.close();
@@ -407,7 +336,7 @@ TEST_F(EditorWindowTest, MoreEditorsThanTheWindowListHolds) {
   for (int i = 0; i < kEditors; ++i) {
     instances.emplace_back(library().create());
     ASSERT_TRUE(instances.back());
-    frames.push_back(makeParent(0, 0, false));
+    frames.push_back(makeFrame(0, 0, "frame", false));
     ASSERT_EQ(instances.back().dispatch(effEditOpen, 0, 0, frames.back()), 1) << "editor " << i;
   }
   pump(100);
