@@ -28,14 +28,14 @@ std::uint32_t gNextSerial = 1;
 // Surfaces in the order the window state keeps their bitmaps.
 constexpr std::int32_t kNumSurfaces = 3 * kNumDisplays + 1;
 
-struct SurfaceSpec {
+struct SurfaceSize {
   std::int32_t width, height;
 };
-constexpr SurfaceSpec surfaceSpec(std::int32_t slot) {
-  return slot < kNumDisplays       ? SurfaceSpec{kTraceWidth, kTraceHeight}
-         : slot < 2 * kNumDisplays ? SurfaceSpec{kDisplaySurfaceWidth, kDisplaySurfaceHeight}
-         : slot < 3 * kNumDisplays ? SurfaceSpec{kTraceWidth, kTraceHeight}
-                                   : SurfaceSpec{kOutputMeterWidth, kOutputMeterHeight};
+constexpr SurfaceSize surfaceSize(std::int32_t slot) {
+  return slot < kNumDisplays       ? SurfaceSize{kTraceWidth, kTraceHeight}
+         : slot < 2 * kNumDisplays ? SurfaceSize{kDisplaySurfaceWidth, kDisplaySurfaceHeight}
+         : slot < 3 * kNumDisplays ? SurfaceSize{kTraceWidth, kTraceHeight}
+                                   : SurfaceSize{kOutputMeterWidth, kOutputMeterHeight};
 }
 
 void*& surfaceSlot(EditorState& s, std::int32_t slot) {
@@ -191,11 +191,11 @@ struct UnregisterAtUnload {
 void createSurfaces(EditorState& st, HDC windowDc) {
   SharedEditorResources& s = shared();
   for (std::int32_t slot = 0; slot < kNumSurfaces; ++slot) {
-    const SurfaceSpec spec = surfaceSpec(slot);
+    const SurfaceSize size = surfaceSize(slot);
     HDC surface = CreateCompatibleDC(windowDc);
     const bool display = slot >= kNumDisplays && slot < 2 * kNumDisplays;
-    HBITMAP bitmap = display ? createDisplaySurfaceBitmap(spec.width, spec.height)
-                             : CreateCompatibleBitmap(windowDc, spec.width, spec.height);
+    HBITMAP bitmap = display ? createDisplaySurfaceBitmap(size.width, size.height)
+                             : CreateCompatibleBitmap(windowDc, size.width, size.height);
     surfaceSlot(st, slot) = surface;
     st.surfaceBitmap[slot] = bitmap;
     st.surfaceOldBitmap[slot] = surface ? SelectObject(surface, bitmap) : nullptr;

@@ -10,6 +10,7 @@
 #include "dsp/process.h"
 #include "params/parameters.h"
 #include "tests/dsp_support.h"
+#include "tests/golden/golden_cases.h"
 #include "tests/golden/golden_signal.h"
 
 #ifndef ORVALIS_SOURCE_DIR
@@ -18,48 +19,10 @@
 
 namespace {
 
-using Parameters = std::vector<std::pair<std::string, float>>;
-
-// Parameters set between blocks, just before frame `at`.
-struct Change {
-  std::uint32_t at = 0;
-  Parameters parameters;
-};
-
-struct GoldenCase {
-  std::string name;
-  float rate = 44100.0f;
-  std::int32_t block = 512;
-  std::uint32_t frames = 0;
-  Parameters parameters;
-  std::vector<Change> changes;
-  std::uint64_t hash = 0;
-};
+using golden::GoldenCase;
 
 std::vector<GoldenCase> loadCases(const char* fileName) {
-  std::ifstream file(std::string(ORVALIS_SOURCE_DIR "/tests/golden/") + fileName);
-  std::vector<GoldenCase> cases;
-  std::string line;
-  while (std::getline(file, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream words(line);
-    GoldenCase c;
-    words >> c.name;
-    std::string word;
-    while (words >> word) {
-      const auto eq = word.find('=');
-      const std::string key = word.substr(0, eq);
-      const std::string value = word.substr(eq + 1);
-      if (key == "rate") c.rate = std::stof(value);
-      else if (key == "block") c.block = std::stoi(value);
-      else if (key == "frames") c.frames = static_cast<std::uint32_t>(std::stoul(value));
-      else if (key == "fnv1a64") c.hash = std::stoull(value, nullptr, 16);
-      else if (key == "at") c.changes.push_back({static_cast<std::uint32_t>(std::stoul(value)), {}});
-      else (c.changes.empty() ? c.parameters : c.changes.back().parameters).emplace_back(key, std::stof(value));
-    }
-    cases.push_back(c);
-  }
-  return cases;
+  return golden::loadCases(std::string(ORVALIS_SOURCE_DIR "/tests/golden/") + fileName);
 }
 
 // The signal-path view of a fresh instance after program 0 and the case's

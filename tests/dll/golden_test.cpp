@@ -8,60 +8,15 @@
 #include <sstream>
 
 #include "tests/dll/dll_fixture.h"
+#include "tests/golden/golden_cases.h"
 #include "tests/golden/golden_signal.h"
 
 namespace orvalis::dlltest {
 namespace {
 
-using Parameters = std::vector<std::pair<std::string, float>>;
-
-// Parameters set before the frame `at` is processed.
-struct Change {
-  std::uint32_t at;
-  Parameters parameters;
-};
-
-struct GoldenCase {
-  std::string name;
-  float rate = 44100.0f;
-  std::int32_t block = 512;
-  std::uint32_t frames = 0;
-  Parameters parameters;
-  std::vector<Change> changes;
-  std::uint64_t hash = 0;
-};
-
-std::vector<GoldenCase> loadCases(const std::string& path) {
-  std::ifstream file(path);
-  std::vector<GoldenCase> cases;
-  std::string line;
-  while (std::getline(file, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream words(line);
-    GoldenCase c;
-    words >> c.name;
-    std::string word;
-    while (words >> word) {
-      const std::size_t eq = word.find('=');
-      const std::string key = word.substr(0, eq), value = word.substr(eq + 1);
-      if (key == "rate") {
-        c.rate = std::stof(value);
-      } else if (key == "block") {
-        c.block = std::stoi(value);
-      } else if (key == "frames") {
-        c.frames = static_cast<std::uint32_t>(std::stoul(value));
-      } else if (key == "fnv1a64") {
-        c.hash = std::stoull(value, nullptr, 16);
-      } else if (key == "at") {
-        c.changes.push_back({static_cast<std::uint32_t>(std::stoul(value)), {}});
-      } else {
-        (c.changes.empty() ? c.parameters : c.changes.back().parameters).emplace_back(key, std::stof(value));
-      }
-    }
-    cases.push_back(c);
-  }
-  return cases;
-}
+using golden::GoldenCase;
+using golden::loadCases;
+using golden::Parameters;
 
 // The case files name parameters as the host sees them, a space written "_".
 std::map<std::string, std::int32_t> parameterIndices(const host::Instance& instance) {
