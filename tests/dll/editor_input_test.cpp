@@ -57,9 +57,8 @@ class EditorInputTest : public DllTest {
     idle();
   }
   void TearDown() override {
-    if (!fx) return;  // skipped before an instance was made
-    fx.dispatch(effEditClose);
-    DestroyWindow(frame);
+    if (fx) fx.dispatch(effEditClose);  // null when skipped, or when a test closed the instance
+    if (frame) DestroyWindow(frame);
     pump(10);
     RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\KelmarPlugIns");
   }
@@ -514,6 +513,99 @@ TEST_F(EditorInputTest, CustomColoursDialogCancelledKeepsTheColoursAndSaves) {
   ASSERT_TRUE(watcher.found()) << "no colour dialog appeared";
   EXPECT_FALSE(title.empty());
   EXPECT_EQ(storedDword("subCO"), 2u) << "cancelled: still Custom, and saved";
+}
+
+// --- the host closing the editor or the instance inside a modal loop ----------
+
+// Hosts close from a timer that the modal loop dispatches. The timer waits
+// until the modal window is up, so the close lands inside its loop, not before.
+struct CloseInsideModal {
+  host::Instance* instance = nullptr;
+  bool wholeInstance = false;
+  const char* modalClass = nullptr;
+  std::atomic<bool> closed{false};
+};
+CloseInsideModal* gCloseInsideModal = nullptr;
+
+void CALLBACK closeInsideModalLoop(HWND, UINT, UINT_PTR id, DWORD) {
+  CloseInsideModal* c = gCloseInsideModal;
+  if (!c) {
+    KillTimer(nullptr, id);
+    return;
+  }
+  HWND modal = FindWindowA(c->modalClass, nullptr);
+  if (!modal || !IsWindowVisible(modal)) return;
+  KillTimer(nullptr, id);
+  gCloseInsideModal = nullptr;  // once
+  if (c->wholeInstance) {
+    c->instance->dispatch(effClose);
+    c->instance->release();
+  } else {
+    c->instance->dispatch(effEditClose);
+  }
+  c->closed = true;
+}
+
+TEST_F(EditorInputTest, TheHostClosesTheEditorOrTheInstanceWhileAModalPartIsUp) {
+  struct Case {
+    bool menu;  // the context menu, else the colour dialog
+    bool wholeInstance;
+    const char* what;
+  };
+  const Case cases[] = {
+      {false, false, "editor closed, colour dialog"},
+      {true, false, "editor closed, context menu"},
+      {false, true, "instance closed, colour dialog"},
+      {true, true, "instance closed, context menu"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\KelmarPlugIns");
+    CloseInsideModal closing;
+    closing.instance = &fx;
+    closing.wholeInstance = c.wholeInstance;
+    closing.modalClass = c.menu ? "#32768" : "#32770";
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, closeInsideModalLoop);
+    ASSERT_NE(timer, 0u);
+    gCloseInsideModal = &closing;
+    {
+      ModalWatcher watcher(closing.modalClass, nullptr, [&](HWND modal) {
+        for (int k = 0; k < 300 && !closing.closed; ++k) Sleep(10);
+        // The close may already have taken the modal window down with its owner.
+        if (!IsWindow(modal)) return;
+        if (c.menu)
+          PostMessageA(modal, WM_KEYDOWN, VK_ESCAPE, 0);
+        else
+          PostMessageA(modal, WM_COMMAND, IDCANCEL, 0);
+      });
+      if (c.menu) {
+        POINT screen{200, 200};
+        ClientToScreen(editor, &screen);
+        SendMessageA(editor, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(editor), MAKELPARAM(screen.x, screen.y));
+      } else {
+        SendMessageA(editor, WM_COMMAND, IDM_COLOURS_CUSTOM, 0);
+      }
+      EXPECT_TRUE(watcher.found()) << "the modal window never appeared";
+    }
+    KillTimer(nullptr, timer);
+    gCloseInsideModal = nullptr;
+    pump(50);
+    ASSERT_TRUE(closing.closed) << "the close never ran inside the modal loop";
+    EXPECT_EQ(storedDword("subCO"), 0xFFFFFFFFu) << "the closed editor went on and saved its settings";
+    EXPECT_FALSE(IsWindow(editor)) << "the editor window outlived the close";
+    EXPECT_EQ(FindWindowExA(frame, nullptr, "Orvalis", nullptr), nullptr);
+    HWND modal = FindWindowA(closing.modalClass, nullptr);
+    EXPECT_FALSE(modal && IsWindowVisible(modal)) << "the modal window is still up";
+
+    if (c.wholeInstance) {
+      fx = host::Instance(library().create());
+      ASSERT_TRUE(fx);
+    }
+    ASSERT_EQ(fx.dispatch(effEditOpen, 0, 0, frame), 1) << "a new editor after the close";
+    editor = FindWindowExA(frame, nullptr, "Orvalis", nullptr);
+    ASSERT_NE(editor, nullptr);
+    idle();
+  }
 }
 
 // --- real pointer events ---------------------------------------------------------
