@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "dsp/band_split.h"
 #include "dsp/dynamics.h"
@@ -94,7 +95,11 @@ struct BlockLocals {
 // same order, no contraction), so pairing the channels changes no bit; it only
 // halves the instructions of the filters, the mix and the output stage.
 typedef float PairF __attribute__((vector_size(8)));
+constexpr int kLeftLane = 0;
+constexpr int kRightLane = 1;
 typedef double PairD __attribute__((vector_size(16)));
+typedef float QuadF __attribute__((vector_size(16)));
+using QuadMask = decltype(QuadF{} > QuadF{});
 
 inline PairD widen(PairF x) noexcept { return __builtin_convertvector(x, PairD); }
 inline PairF narrow(PairD x) noexcept { return __builtin_convertvector(x, PairF); }
@@ -105,20 +110,22 @@ inline PairD both(double x) noexcept { return PairD{x, x}; }
 // exactly for every finite x and NaN otherwise.
 inline PairF finitePairOrZero(PairF x) noexcept { return (x - x) == 0.0f ? x : PairF{0.0f, 0.0f}; }
 
-// A display entry's extremes for both channels: a sample beyond an extreme
-// moves it and records the gain in force.
-using PairMask = decltype(PairF{} > PairF{});
+inline bool anyLane(QuadMask m) noexcept {
+#if defined(__SSE__)
+  return _mm_movemask_ps(std::bit_cast<__m128>(m)) != 0;
+#else
+  return (m[0] | m[1] | m[2] | m[3]) != 0;
+#endif
+}
 
-struct PairExtremes {
-  PairF max, min, gainAtMax, gainAtMin;
-  PairMask maxMoved, minMoved;
+// Two display entries' extremes, for both channels: the lanes are the first
+// entry's left and right, then the second's. A sample beyond an extreme moves
+// it and records the gain in force.
+struct ExtremesOfTwo {
+  QuadF max, min, gainAtMax, gainAtMin;
+  QuadMask maxMoved, minMoved;
 
-  void take(PairF y, float g) noexcept {
-    const auto above = y > max;
-    const auto below = y < min;
-    // New extremes are rare once a block is under way: one test for both.
-    if (std::bit_cast<std::uint64_t>(above | below) == 0) return;
-    const PairF gains = {g, g};
+  void take(QuadF y, QuadMask above, QuadMask below, QuadF gains) noexcept {
     max = above ? y : max;
     gainAtMax = above ? gains : gainAtMax;
     maxMoved |= above;
@@ -128,41 +135,78 @@ struct PairExtremes {
   }
 };
 
-// A band's filter history for both channels, held as doubles (exact copies of
-// the stored floats) so that each frame converts only its new values.
-struct PairMemory {
-  PairD x1, x2, y1, y2;
+inline QuadF join(PairF a, PairF b) noexcept { return __builtin_shufflevector(a, b, 0, 1, 2, 3); }
+
+// The delay slots of one frame: w is written, pos read, and previous is the
+// slot written one frame earlier.
+struct Slots {
+  std::int32_t pos, w, previous, n;
 };
 
+inline Slots slotsAt(std::int32_t pos, std::int32_t n) noexcept {
+  const std::int32_t w = pos == 0 ? n - 1 : pos - 1;
+  return {pos, w, w == 0 ? n - 1 : w - 1, n};
+}
+
+// Stores a pair and its gain at the write slot and draws the ramp when the
+// gain fell below the one written a frame earlier. (With n = 1 the slot
+// before is read but no ramp is drawn.)
+template <int kSection>
+inline void writeDelayed(SignalState& state, const Slots& s, PairF y, float g) noexcept {
+  float* gains = state.delayGain[kSection];
+  state.delayLeft[kSection][s.w] = y[kLeftLane];
+  state.delayRight[kSection][s.w] = y[kRightLane];
+  gains[s.w] = g;
+  if (gains[s.previous] > g && s.n > 1) drawRamp(gains, s.pos, s.previous, s.n, g);
+}
+
+// The pair waiting at the oldest slot of a section.
+template <int kSection>
+inline PairF readDelayed(const SignalState& state, std::int32_t pos) noexcept {
+  return PairF{state.delayLeft[kSection][pos], state.delayRight[kSection][pos]};
+}
+
+constexpr int kMidBand = 1;
+
 // The frame loop, kept out of line so that no arithmetic of it can move across
-// the change of floating-point mode around the call.
+// the change of floating-point mode around the call. One copy per combination
+// of switches, so that no frame tests them:
+// - kDelayed: the look-ahead delay is in use (n = 440), or this is the one
+//   frame after switching it off, in which pos still reads an old slot. Without
+//   it (n = 1, pos 0) every sample is read in the frame that writes it, so the
+//   loop passes the values straight on and stores only the last frame's.
+// - kDither and kNormalize: the output stage's switches.
 //
 // Everything the loop updates per frame lives in locals: the compiler must
 // assume that a store into a delay line or an output buffer may change
 // anything it reaches through a reference, and would reload it after each one.
-[[gnu::noinline]] void runFrames(SignalState& state, const BlockPlan& blockPlan, BlockLocals& k,
-                                 float* const* inputs, float* const* outputs, std::int32_t frames) noexcept {
+template <bool kDelayed, bool kDither, bool kNormalize>
+[[gnu::noinline]] void runFramesAs(SignalState& state, const BlockPlan& blockPlan, BlockLocals& k,
+                                   const float* inL, const float* inR, float* outL, float* outR,
+                                   std::int32_t frames) noexcept {
   const BlockPlan plan = blockPlan;
   const std::int32_t n = plan.n;
-  const float* inL = inputs[kLeft];
-  const float* inR = inputs[kRight];
-  float* outL = outputs[kLeft];
-  float* outR = outputs[kRight];
   std::int32_t pos = k.pos;
   float gain = k.gain;
   bool gainLowered = k.gainLowered;
   DitherGenerator dither = k.dither;
   LimiterState limiter = k.limiter;
 
+  // Every band shifts in the same input, so one input history serves all
+  // three; each band keeps its own output history. Histories are held as
+  // doubles (exact copies of the stored floats), so each frame converts only
+  // its new values.
+  PairD x1 = {k.memory[0][kLeft].x1, k.memory[0][kRight].x1};
+  PairD x2 = {k.memory[0][kLeft].x2, k.memory[0][kRight].x2};
   CompressorState compressor[kBands];
-  PairMemory memory[kBands];
+  PairD y1[kBands], y2[kBands];
   PairD b0[kBands], b1[kBands], b2[kBands], mix[kBands];
-  PairExtremes captures[kSections];
   for (int b = 0; b < kBands; ++b) {
     compressor[b] = k.compressor[b];
     const FilterMemory& l = k.memory[b][kLeft];
     const FilterMemory& r = k.memory[b][kRight];
-    memory[b] = {PairD{l.x1, r.x1}, PairD{l.x2, r.x2}, PairD{l.y1, r.y1}, PairD{l.y2, r.y2}};
+    y1[b] = PairD{l.y1, r.y1};
+    y2[b] = PairD{l.y2, r.y2};
     b0[b] = both(plan.split.b0[b]);
     b1[b] = both(plan.split.b1[b]);
     b2[b] = both(plan.split.b2[b]);
@@ -170,73 +214,98 @@ struct PairMemory {
   }
   const PairD a1 = both(plan.split.a1);
   const PairD a2 = both(plan.split.a2);
+  const PairD guard = both(kDenormalGuard);
+  // The High and Mid entries in one vector, the Low and master entries in the other.
+  ExtremesOfTwo captures[kSections / 2];
   for (int d = 0; d < kSections; ++d) {
-    const Extremes& l = k.captures.entry[d][kLeft];
-    const Extremes& r = k.captures.entry[d][kRight];
-    PairExtremes& c = captures[d];
-    c.max = PairF{l.max, r.max};
-    c.min = PairF{l.min, r.min};
-    c.gainAtMax = PairF{l.gainAtMax, r.gainAtMax};
-    c.gainAtMin = PairF{l.gainAtMin, r.gainAtMin};
-    c.maxMoved = PairMask{l.maxMoved ? -1 : 0, r.maxMoved ? -1 : 0};
-    c.minMoved = PairMask{l.minMoved ? -1 : 0, r.minMoved ? -1 : 0};
+    ExtremesOfTwo& c = captures[d / 2];
+    for (int ch = 0; ch < kChannels; ++ch) {
+      const Extremes& e = k.captures.entry[d][ch];
+      const int lane = (d % 2) * 2 + ch;
+      c.max[lane] = e.max;
+      c.min[lane] = e.min;
+      c.gainAtMax[lane] = e.gainAtMax;
+      c.gainAtMin[lane] = e.gainAtMin;
+      c.maxMoved[lane] = e.maxMoved ? -1 : 0;
+      c.minMoved[lane] = e.minMoved ? -1 : 0;
+    }
   }
   PairF sumSquares = {k.sumSquares[kLeft], k.sumSquares[kRight]};
+  PairF lastMixed = {0.0f, 0.0f};
 
   for (std::int32_t i = 0; i < frames; ++i) {
     const PairF x = finitePairOrZero(PairF{inL[i], inR[i]});
     const PairD xd = widen(x);
-    std::int32_t w = pos + n - 1;
-    if (w >= n) w -= n;
-    // With LookAhead off the slot just written is the one read (except in the
-    // first frame after switching it off, where pos has yet to return to 0):
-    // take the values from registers rather than wait for the stores.
-    const bool readsWritten = w == pos;
+    const Slots slots = slotsAt(pos, n);
 
     // The mix is summed band by band, which is the order of reading the three
     // delay sections after the last write: a band's ramp touches only its own
     // section.
     PairD mixSum = {0.0, 0.0};
-    // Unrolled, each band's state and coefficients sit at fixed places and the
-    // three bands' chains of dependent operations overlap.
-#pragma GCC unroll 3
-    for (int b = 0; b < kBands; ++b) {
-      PairMemory& m = memory[b];
+    // One band, with its index a constant, so that its state and coefficients
+    // sit at fixed places and the three bands' chains of dependent operations
+    // overlap.
+    auto runBand = [&](auto index) {
+      constexpr int b = decltype(index)::value;
       PairF y = {0.0f, 0.0f};
       if (plan.bandOn[b]) {
-        // splitStep's sum, lane by lane. An overflowing section outputs and
-        // remembers 0, so it recovers at once.
-        const PairD sum = b2[b] * m.x2 + b1[b] * m.x1 + b0[b] * xd - a1 * m.y1 - a2 * m.y2 + kDenormalGuard;
+        // splitStep's sum, lane by lane. The Mid numerator's middle
+        // coefficient is 0: leaving out its product can change only the sign
+        // of a zero sum, which the denormal guard then replaces, so no bit
+        // changes. An overflowing section outputs and remembers 0, so it
+        // recovers at once.
+        PairD sum = b2[b] * x2;
+        if constexpr (b != kMidBand) sum = sum + b1[b] * x1;
+        sum = sum + b0[b] * xd - a1 * y1[b] - a2 * y2[b] + guard;
         y = finitePairOrZero(narrow(sum));
       }
       CompressorState& c = compressor[b];
-      compressorStep(c, plan.compressor[b], plan.release, peakOf(y[kLeft], y[kRight]));
-      writeWithRamp(state.delayLeft[b], state.delayRight[b], state.delayGain[b], pos, w, n, y[kLeft], y[kRight],
-                    c.gain);
-      captures[b].take(y, c.gain);
-      m.x2 = m.x1;
-      m.x1 = xd;
-      m.y2 = m.y1;
-      m.y1 = widen(y);
-
-      const PairD delayed = readsWritten ? widen(y) : PairD{state.delayLeft[b][pos], state.delayRight[b][pos]};
-      const float delayedGain = readsWritten ? c.gain : state.delayGain[b][pos];
-      mixSum += delayed * both(delayedGain) * mix[b];
-    }
+      compressorStep(c, plan.compressor[b], plan.release, peakOf(y[kLeftLane], y[kRightLane]));
+      y2[b] = y1[b];
+      y1[b] = widen(y);
+      if constexpr (kDelayed) {
+        writeDelayed<b>(state, slots, y, c.gain);
+        mixSum += widen(readDelayed<b>(state, pos)) * both(state.delayGain[b][pos]) * mix[b];
+      } else {
+        mixSum += y1[b] * both(c.gain) * mix[b];
+      }
+      return y;
+    };
+    const PairF high = runBand(std::integral_constant<int, 0>{});
+    const PairF mid = runBand(std::integral_constant<int, 1>{});
+    const PairF low = runBand(std::integral_constant<int, 2>{});
+    x2 = x1;
+    x1 = xd;
 
     const PairF mixed = finitePairOrZero(narrow(mixSum));
-    limiterStep(limiter, plan.limiterThreshold, plan.limiterLM, peakOf(mixed[kLeft], mixed[kRight]));
-    writeWithRamp(state.delayLeft[kMasterSection], state.delayRight[kMasterSection],
-                  state.delayGain[kMasterSection], pos, w, n, mixed[kLeft], mixed[kRight], limiter.gain);
-    const float masterGain = readsWritten ? limiter.gain : state.delayGain[kMasterSection][pos];
-    const PairF delayed =
-        (readsWritten ? mixed : PairF{state.delayLeft[kMasterSection][pos], state.delayRight[kMasterSection][pos]}) *
-        masterGain;
-    captures[kMasterSection].take(mixed, limiter.gain);
+    limiterStep(limiter, plan.limiterThreshold, plan.limiterLM, peakOf(mixed[kLeftLane], mixed[kRightLane]));
+    // New extremes are rare once a block is under way: one test for all of them.
+    const QuadF highMid = join(high, mid);
+    const QuadF lowMaster = join(low, mixed);
+    const QuadMask aboveHighMid = highMid > captures[0].max;
+    const QuadMask belowHighMid = highMid < captures[0].min;
+    const QuadMask aboveLowMaster = lowMaster > captures[1].max;
+    const QuadMask belowLowMaster = lowMaster < captures[1].min;
+    if (anyLane((aboveHighMid | belowHighMid) | (aboveLowMaster | belowLowMaster))) {
+      const float gH = compressor[0].gain;
+      const float gM = compressor[1].gain;
+      const float gL = compressor[2].gain;
+      const float gX = limiter.gain;
+      captures[0].take(highMid, aboveHighMid, belowHighMid, QuadF{gH, gH, gM, gM});
+      captures[1].take(lowMaster, aboveLowMaster, belowLowMaster, QuadF{gL, gL, gX, gX});
+    }
+    PairF delayed;
+    if constexpr (kDelayed) {
+      writeDelayed<kMasterSection>(state, slots, mixed, limiter.gain);
+      delayed = readDelayed<kMasterSection>(state, pos) * state.delayGain[kMasterSection][pos];
+    } else {
+      delayed = mixed * limiter.gain;
+      lastMixed = mixed;
+    }
 
     // applyOutputGain, lane by lane.
     PairF out;
-    if (plan.dither) {
+    if constexpr (kDither) {
       const std::uint32_t r1 = dither.draw() % kDitherSteps;
       const std::uint32_t r2 = dither.draw() % kDitherSteps;
       const PairD noise = PairD{static_cast<double>(r1), static_cast<double>(r2)} * static_cast<double>(kDitherStep);
@@ -244,11 +313,13 @@ struct PairMemory {
     } else {
       out = delayed * gain;
     }
-    float l = out[kLeft];
-    float r = out[kRight];
-    if (plan.normalize && normalizeFrame(peakOf(delayed[kLeft], delayed[kRight]), plan.ceiling, gain, l, r)) {
-      gainLowered = true;
-      out = PairF{l, r};
+    float l = out[kLeftLane];
+    float r = out[kRightLane];
+    if constexpr (kNormalize) {
+      if (normalizeFrame(peakOf(delayed[kLeftLane], delayed[kRightLane]), plan.ceiling, gain, l, r)) {
+        gainLowered = true;
+        out = PairF{l, r};
+      }
     }
 
     outL[i] = l;
@@ -256,31 +327,76 @@ struct PairMemory {
     const PairD outD = widen(out);
     sumSquares = narrow(widen(sumSquares) + outD * outD);
 
-    if (++pos >= n) pos = 0;
+    if constexpr (kDelayed) {
+      if (++pos >= n) pos = 0;
+    }
+  }
+
+  // Without the delay every frame wrote slot 0 and read it back at once: only
+  // the last frame's values stay there.
+  if (!kDelayed && frames > 0) {
+    for (int b = 0; b < kBands; ++b) {
+      state.delayLeft[b][0] = static_cast<float>(y1[b][kLeftLane]);
+      state.delayRight[b][0] = static_cast<float>(y1[b][kRightLane]);
+      state.delayGain[b][0] = compressor[b].gain;
+    }
+    state.delayLeft[kMasterSection][0] = lastMixed[kLeftLane];
+    state.delayRight[kMasterSection][0] = lastMixed[kRightLane];
+    state.delayGain[kMasterSection][0] = limiter.gain;
   }
 
   for (int b = 0; b < kBands; ++b) {
     k.compressor[b] = compressor[b];
-    const PairMemory& m = memory[b];
     for (int ch = 0; ch < kChannels; ++ch) {
-      k.memory[b][ch] = {static_cast<float>(m.x1[ch]), static_cast<float>(m.x2[ch]), static_cast<float>(m.y1[ch]),
-                         static_cast<float>(m.y2[ch])};
+      k.memory[b][ch] = {static_cast<float>(x1[ch]), static_cast<float>(x2[ch]), static_cast<float>(y1[b][ch]),
+                         static_cast<float>(y2[b][ch])};
     }
   }
   for (int d = 0; d < kSections; ++d) {
+    const ExtremesOfTwo& c = captures[d / 2];
     for (int ch = 0; ch < kChannels; ++ch) {
-      Extremes& e = k.captures.entry[d][ch];
-      const PairExtremes& p = captures[d];
-      e = {p.max[ch], p.min[ch], p.gainAtMax[ch], p.gainAtMin[ch], p.maxMoved[ch] != 0, p.minMoved[ch] != 0};
+      const int lane = (d % 2) * 2 + ch;
+      k.captures.entry[d][ch] = {c.max[lane],       c.min[lane],           c.gainAtMax[lane],
+                                 c.gainAtMin[lane], c.maxMoved[lane] != 0, c.minMoved[lane] != 0};
     }
   }
   k.limiter = limiter;
   k.dither = dither;
-  k.sumSquares[kLeft] = sumSquares[kLeft];
-  k.sumSquares[kRight] = sumSquares[kRight];
+  k.sumSquares[kLeft] = sumSquares[kLeftLane];
+  k.sumSquares[kRight] = sumSquares[kRightLane];
   k.pos = pos;
   k.gain = gain;
   k.gainLowered = gainLowered;
+}
+
+using FrameLoop = void (*)(SignalState&, const BlockPlan&, BlockLocals&, const float*, const float*, float*, float*,
+                           std::int32_t) noexcept;
+
+template <bool kDelayed>
+FrameLoop frameLoop(bool dither, bool normalize) noexcept {
+  if (dither) return normalize ? runFramesAs<kDelayed, true, true> : runFramesAs<kDelayed, true, false>;
+  return normalize ? runFramesAs<kDelayed, false, true> : runFramesAs<kDelayed, false, false>;
+}
+
+void runFrames(SignalState& state, const BlockPlan& plan, BlockLocals& k, float* const* inputs,
+               float* const* outputs, std::int32_t frames) noexcept {
+  const float* inL = inputs[kLeft];
+  const float* inR = inputs[kRight];
+  float* outL = outputs[kLeft];
+  float* outR = outputs[kRight];
+  if (plan.n == 1 && k.pos != 0 && frames > 0) {
+    // The first frame after the delay was switched off still reads the old
+    // slot at pos; pos is 0 from the next frame on.
+    frameLoop<true>(plan.dither, plan.normalize)(state, plan, k, inL, inR, outL, outR, 1);
+    ++inL;
+    ++inR;
+    ++outL;
+    ++outR;
+    --frames;
+  }
+  const bool delayed = plan.n != 1;
+  (delayed ? frameLoop<true>(plan.dither, plan.normalize) : frameLoop<false>(plan.dither, plan.normalize))(
+      state, plan, k, inL, inR, outL, outR, frames);
 }
 
 void publishCaptures(SignalState& s, const Captures& c) noexcept {
