@@ -4,8 +4,10 @@
 // Precision throughout: every named value (over, target gain, release rate,
 // step, gain) is stored as float; each right-hand side is evaluated in double
 // from those floats. The constants are single precision unless named double.
+#include <bit>
 #include <cstdint>
 
+#include "dsp/lanes.h"
 #include "dsp/maths.h"
 #include "dsp/signal_state.h"
 
@@ -102,12 +104,49 @@ inline float rateAfterBlock(float releaseRate, float releaseStep) noexcept {
 }
 
 // Lowers gains[from], gains[from - 1], ... gains[to] to the line v, v + d, ...
-// Returns false where it meets a gain already at or below the line.
+// (each value the float sum of the one before and d). Returns false where it
+// meets a gain already at or below the line.
+//
+// Walked one slot at a time, every slot waits for the addition before it. But
+// inside one binade the line's values are whole numbers of units in the last
+// place, and v + d rounds to the same number of units more every time: d is
+// fixed, and on a tie the result is even, so from the first rounded value on
+// the parity no longer changes the step. There the bit patterns rise by one
+// fixed step, and four slots are drawn at once with integer additions, giving
+// the bits the additions would.
 inline bool lowerToLine(float* gains, std::int32_t from, std::int32_t to, float& v, float d) noexcept {
-  for (std::int32_t j = from; j >= to; --j) {
+  constexpr std::uint32_t kMantissa = 0x7FFFFFu;
+  std::uint32_t lastExponent = 0xFFFFFFFFu;
+  std::int32_t j = from;
+  while (j >= to) {
     if (v >= gains[j]) return false;
     gains[j] = v;
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
     v = static_cast<float>(static_cast<double>(v) + d);
+    --j;
+    const std::uint32_t nextBits = std::bit_cast<std::uint32_t>(v);
+    const std::uint32_t step = nextBits - bits;
+    const std::uint32_t exponent = bits >> 23;
+    // Two additions inside one positive normal binade, rising: the step just
+    // taken started from a rounded value, so every later one is the same.
+    const bool steady =
+        exponent == lastExponent && nextBits >> 23 == exponent && exponent - 1 < 0xFEu && step <= kMantissa;
+    lastExponent = exponent;
+    if (!steady) continue;
+    const QuadU ramp = QuadU{3, 2, 1, 0} * step;  // lanes hold gains[j - 3] ... gains[j]
+    // The four additions of a pass stay in the binade while the last of them
+    // cannot pass its top.
+    std::uint32_t first = nextBits;
+    while (j - 3 >= to && (first & kMantissa) + 4 * step + 1 <= kMantissa + 1) {
+      const QuadF line = std::bit_cast<QuadF>(ramp + first);
+      QuadF waiting;
+      __builtin_memcpy(&waiting, gains + j - 3, sizeof waiting);
+      if (anyLane(line >= waiting)) break;  // the slot-by-slot walk finds where it stops
+      __builtin_memcpy(gains + j - 3, &line, sizeof line);
+      first += 4 * step;
+      j -= 4;
+    }
+    v = std::bit_cast<float>(first);
   }
   return true;
 }
@@ -116,7 +155,7 @@ inline bool lowerToLine(float* gains, std::int32_t from, std::int32_t to, float&
 // to a straight line rising from g (the gain just written after previous) to
 // 1.0 at pos. The slots are walked as at most two runs of falling indices so
 // that no slot needs a wrap-around test.
-inline void drawRamp(float* gains, std::int32_t pos, std::int32_t previous, std::int32_t n, float g) noexcept {
+[[gnu::noinline]] inline void drawRamp(float* gains, std::int32_t pos, std::int32_t previous, std::int32_t n, float g) noexcept {
   const float d = static_cast<float>((1.0 - g) / (n - 1));
   float v = static_cast<float>(static_cast<double>(g) + d);
   if (previous >= pos) {

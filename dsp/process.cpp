@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "dsp/band_split.h"
 #include "dsp/dynamics.h"
@@ -233,103 +234,118 @@ template <bool kDelayed, bool kDither, bool kNormalize>
   PairF sumSquares = {k.sumSquares[kLeft], k.sumSquares[kRight]};
   PairF lastMixed = {0.0f, 0.0f};
 
-  for (std::int32_t i = 0; i < frames; ++i) {
-    const PairF x = finitePairOrZero(PairF{inL[i], inR[i]});
-    const PairD xd = widen(x);
-    const Slots slots = slotsAt(pos, n);
+  // One frame. The histories come in as the newer (1) and older (2) values,
+  // and the frame's own values replace the older ones: called twice with the
+  // roles swapped, the histories shift without a copy.
+  auto runFrame = [&](std::int32_t i, PairD& x1, PairD& x2, PairD (&y1)[kBands],
+                      PairD (&y2)[kBands]) __attribute__((always_inline)) {
+      const PairF x = finitePairOrZero(PairF{inL[i], inR[i]});
+      const PairD xd = widen(x);
+      const Slots slots = slotsAt(pos, n);
 
-    // The mix is summed band by band, which is the order of reading the three
-    // delay sections after the last write: a band's ramp touches only its own
-    // section.
-    PairD mixSum = {0.0, 0.0};
-    // One band, with its index a constant, so that its state and coefficients
-    // sit at fixed places and the three bands' chains of dependent operations
-    // overlap.
-    auto runBand = [&](auto index) {
-      constexpr int b = decltype(index)::value;
-      PairF y = {0.0f, 0.0f};
-      if (plan.bandOn[b]) {
-        // splitStep's sum, lane by lane. The Mid numerator's middle
-        // coefficient is 0: leaving out its product can change only the sign
-        // of a zero sum, which the denormal guard then replaces, so no bit
-        // changes. An overflowing section outputs and remembers 0, so it
-        // recovers at once.
-        PairD sum = b2[b] * x2;
-        if constexpr (b != kMidBand) sum = sum + b1[b] * x1;
-        sum = sum + b0[b] * xd - a1 * y1[b] - a2 * y2[b] + guard;
-        y = finitePairOrZero(narrow(sum));
+      // The mix is summed band by band, which is the order of reading the three
+      // delay sections after the last write: a band's ramp touches only its own
+      // section.
+      PairD mixSum = {0.0, 0.0};
+      // One band, with its index a constant, so that its state and coefficients
+      // sit at fixed places and the three bands' chains of dependent operations
+      // overlap.
+      auto runBand = [&](auto index) __attribute__((always_inline)) {
+        constexpr int b = decltype(index)::value;
+        PairF y = {0.0f, 0.0f};
+        if (plan.bandOn[b]) {
+          // splitStep's sum, lane by lane. The Mid numerator's middle
+          // coefficient is 0: leaving out its product can change only the sign
+          // of a zero sum, which the denormal guard then replaces, so no bit
+          // changes. An overflowing section outputs and remembers 0, so it
+          // recovers at once.
+          PairD sum = b2[b] * x2;
+          if constexpr (b != kMidBand) sum = sum + b1[b] * x1;
+          sum = sum + b0[b] * xd - a1 * y1[b] - a2 * y2[b] + guard;
+          y = finitePairOrZero(narrow(sum));
+        }
+        CompressorState& c = compressor[b];
+        compressorStep(c, plan.compressor[b], plan.release, peakOf(y[kLeftLane], y[kRightLane]));
+        const PairD yd = widen(y);
+        y2[b] = yd;
+        if constexpr (kDelayed) {
+          writeDelayed<b>(state, slots, y, c.gain);
+          mixSum += widen(readDelayed<b>(state, pos)) * both(state.delayGain[b][pos]) * mix[b];
+        } else {
+          mixSum += yd * both(c.gain) * mix[b];
+        }
+        return y;
+      };
+      const PairF high = runBand(std::integral_constant<int, 0>{});
+      const PairF mid = runBand(std::integral_constant<int, 1>{});
+      const PairF low = runBand(std::integral_constant<int, 2>{});
+      x2 = xd;
+
+      const PairF mixed = finitePairOrZero(narrow(mixSum));
+      limiterStep(limiter, plan.limiterThreshold, plan.limiterLM, peakOf(mixed[kLeftLane], mixed[kRightLane]));
+      // New extremes are rare once a block is under way: one test for all of them.
+      const QuadF highMid = join(high, mid);
+      const QuadF lowMaster = join(low, mixed);
+      const QuadMask aboveHighMid = highMid > captures[0].max;
+      const QuadMask belowHighMid = highMid < captures[0].min;
+      const QuadMask aboveLowMaster = lowMaster > captures[1].max;
+      const QuadMask belowLowMaster = lowMaster < captures[1].min;
+      if (anyLane((aboveHighMid | belowHighMid) | (aboveLowMaster | belowLowMaster))) {
+        const float gH = compressor[0].gain;
+        const float gM = compressor[1].gain;
+        const float gL = compressor[2].gain;
+        const float gX = limiter.gain;
+        captures[0].take(highMid, aboveHighMid, belowHighMid, QuadF{gH, gH, gM, gM});
+        captures[1].take(lowMaster, aboveLowMaster, belowLowMaster, QuadF{gL, gL, gX, gX});
       }
-      CompressorState& c = compressor[b];
-      compressorStep(c, plan.compressor[b], plan.release, peakOf(y[kLeftLane], y[kRightLane]));
-      y2[b] = y1[b];
-      y1[b] = widen(y);
+      PairF delayed;
       if constexpr (kDelayed) {
-        writeDelayed<b>(state, slots, y, c.gain);
-        mixSum += widen(readDelayed<b>(state, pos)) * both(state.delayGain[b][pos]) * mix[b];
+        writeDelayed<kMasterSection>(state, slots, mixed, limiter.gain);
+        delayed = readDelayed<kMasterSection>(state, pos) * state.delayGain[kMasterSection][pos];
       } else {
-        mixSum += y1[b] * both(c.gain) * mix[b];
+        delayed = mixed * limiter.gain;
+        lastMixed = mixed;
       }
-      return y;
-    };
-    const PairF high = runBand(std::integral_constant<int, 0>{});
-    const PairF mid = runBand(std::integral_constant<int, 1>{});
-    const PairF low = runBand(std::integral_constant<int, 2>{});
-    x2 = x1;
-    x1 = xd;
 
-    const PairF mixed = finitePairOrZero(narrow(mixSum));
-    limiterStep(limiter, plan.limiterThreshold, plan.limiterLM, peakOf(mixed[kLeftLane], mixed[kRightLane]));
-    // New extremes are rare once a block is under way: one test for all of them.
-    const QuadF highMid = join(high, mid);
-    const QuadF lowMaster = join(low, mixed);
-    const QuadMask aboveHighMid = highMid > captures[0].max;
-    const QuadMask belowHighMid = highMid < captures[0].min;
-    const QuadMask aboveLowMaster = lowMaster > captures[1].max;
-    const QuadMask belowLowMaster = lowMaster < captures[1].min;
-    if (anyLane((aboveHighMid | belowHighMid) | (aboveLowMaster | belowLowMaster))) {
-      const float gH = compressor[0].gain;
-      const float gM = compressor[1].gain;
-      const float gL = compressor[2].gain;
-      const float gX = limiter.gain;
-      captures[0].take(highMid, aboveHighMid, belowHighMid, QuadF{gH, gH, gM, gM});
-      captures[1].take(lowMaster, aboveLowMaster, belowLowMaster, QuadF{gL, gL, gX, gX});
-    }
-    PairF delayed;
-    if constexpr (kDelayed) {
-      writeDelayed<kMasterSection>(state, slots, mixed, limiter.gain);
-      delayed = readDelayed<kMasterSection>(state, pos) * state.delayGain[kMasterSection][pos];
-    } else {
-      delayed = mixed * limiter.gain;
-      lastMixed = mixed;
-    }
-
-    // applyOutputGain, lane by lane.
-    PairF out;
-    if constexpr (kDither) {
-      const std::uint32_t r1 = dither.draw() % kDitherSteps;
-      const std::uint32_t r2 = dither.draw() % kDitherSteps;
-      const PairD noise = PairD{static_cast<double>(r1), static_cast<double>(r2)} * static_cast<double>(kDitherStep);
-      out = narrow(noise + widen(delayed) * static_cast<double>(gain) - static_cast<double>(kDitherOffset));
-    } else {
-      out = delayed * gain;
-    }
-    float l = out[kLeftLane];
-    float r = out[kRightLane];
-    if constexpr (kNormalize) {
-      if (normalizeFrame(peakOf(delayed[kLeftLane], delayed[kRightLane]), plan.ceiling, gain, l, r)) {
-        gainLowered = true;
-        out = PairF{l, r};
+      // applyOutputGain, lane by lane.
+      PairF out;
+      if constexpr (kDither) {
+        const std::uint32_t r1 = dither.draw() % kDitherSteps;
+        const std::uint32_t r2 = dither.draw() % kDitherSteps;
+        const PairD noise = PairD{static_cast<double>(r1), static_cast<double>(r2)} * static_cast<double>(kDitherStep);
+        out = narrow(noise + widen(delayed) * static_cast<double>(gain) - static_cast<double>(kDitherOffset));
+      } else {
+        out = delayed * gain;
       }
-    }
+      float l = out[kLeftLane];
+      float r = out[kRightLane];
+      if constexpr (kNormalize) {
+        if (normalizeFrame(peakOf(delayed[kLeftLane], delayed[kRightLane]), plan.ceiling, gain, l, r)) {
+          gainLowered = true;
+          out = PairF{l, r};
+        }
+      }
 
-    outL[i] = l;
-    outR[i] = r;
-    const PairD outD = widen(out);
-    sumSquares = narrow(widen(sumSquares) + outD * outD);
+      outL[i] = l;
+      outR[i] = r;
+      const PairD outD = widen(out);
+      sumSquares = narrow(widen(sumSquares) + outD * outD);
 
-    if constexpr (kDelayed) {
-      if (++pos >= n) pos = 0;
-    }
+      if constexpr (kDelayed) {
+        if (++pos >= n) pos = 0;
+      }
+  
+  };
+
+  std::int32_t i = 0;
+  for (; i + 1 < frames; i += 2) {
+    runFrame(i, x1, x2, y1, y2);
+    runFrame(i + 1, x2, x1, y2, y1);
+  }
+  if (i < frames) {
+    runFrame(i, x1, x2, y1, y2);
+    std::swap(x1, x2);
+    std::swap(y1, y2);
   }
 
   // Without the delay every frame wrote slot 0 and read it back at once: only

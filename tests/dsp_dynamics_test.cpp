@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <vector>
 
 #include "dsp/dynamics.h"
 #include "params/parameters.h"
@@ -230,6 +234,82 @@ TEST(LookAheadRamp, RampShapes) {
   const std::int32_t justBefore = (w + n - 1) % n;
   EXPECT_LT(s.gain[justBefore], 0.5f);
   EXPECT_EQ(s.gain[pos], before.gain[pos]);  // the old ramp is already lower there
+}
+
+// The ramp walk as the steps read: one slot at a time, each line value the
+// float sum of the one before and d.
+bool lowerToLineSlotBySlot(float* gains, std::int32_t from, std::int32_t to, float& v, float d) {
+  for (std::int32_t j = from; j >= to; --j) {
+    if (v >= gains[j]) return false;
+    gains[j] = v;
+    v = static_cast<float>(static_cast<double>(v) + d);
+  }
+  return true;
+}
+
+// The walk that draws four slots at once where the line's bit patterns rise
+// by a fixed step must leave every slot, the line value and the result as the
+// slot-by-slot walk does: across binades, on ties (d an odd or even number of
+// half units in the last place), with d too small to move the line, with a
+// falling line (a gain just above 1.0), from subnormal starts, and stopping
+// at every lane of a pass against waiting gains of all shapes.
+TEST(LookAheadRamp, FourAtATimeMatchesTheSlotBySlotWalk) {
+  const float ulp075 = std::ldexp(1.0f, -24);  // the unit in the last place of 0.75
+  struct Line {
+    float v, d;
+  };
+  std::vector<Line> lines = {
+      {0.75f, 2.5f * ulp075}, {0.75f, 3.5f * ulp075},  {0.75f + ulp075, 2.5f * ulp075},
+      {0.75f, 0.25f * ulp075}, {0.75f, 0.5f * ulp075}, {0.49f, 1.3e-3f},
+      {1.0001f, -2.3e-7f},     {1.0000238f, -2.3e-7f}, {1e-40f, 2.2e-3f},
+      {1e-40f, 1e-44f},        {0.2499999f, 1e-7f},
+  };
+  std::uint32_t seed = 99;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<double>(seed >> 8) / 16777216.0;  // [0, 1)
+  };
+  // Falling lines that reach 1.0 from above at every offset: below it the
+  // units in the last place halve.
+  const float ulp1 = std::ldexp(1.0f, -23);
+  for (int k = 1; k < 60; ++k) {
+    lines.push_back({1.0f + static_cast<float>(k) * ulp1, -(0.6f + 0.13f * static_cast<float>(k % 17)) * ulp1});
+  }
+  for (int i = 0; i < 400; ++i) {
+    const float g = static_cast<float>(std::pow(10.0, -6.0 * next()));
+    const float d = static_cast<float>((1.0 - g) / (dsp::kLookAheadLength - 1));
+    lines.push_back({static_cast<float>(static_cast<double>(g) + d), d});
+  }
+
+  for (std::size_t c = 0; c < lines.size(); ++c) {
+    for (int shape = 0; shape < 4; ++shape) {
+      float waiting[dsp::kDelaySlots];
+      for (int j = 0; j < dsp::kDelaySlots; ++j) {
+        switch (shape) {
+          case 0: waiting[j] = 1.5f; break;                                         // nothing in the way
+          case 1: waiting[j] = static_cast<float>(0.2 + 0.8 * next()); break;       // stops anywhere
+          case 2: waiting[j] = lines[c].v + static_cast<float>(j) * 2.0f * lines[c].d; break;  // crosses late
+          default: waiting[j] = j % 7 == 3 ? 0.0f : 1.0f; break;                     // stops every few slots
+        }
+      }
+      const auto from = static_cast<std::int32_t>(dsp::kLookAheadLength - 2 - (c % 5));
+      const auto to = static_cast<std::int32_t>(c % 9);
+      float expected[dsp::kDelaySlots];
+      float actual[dsp::kDelaySlots];
+      std::copy(std::begin(waiting), std::end(waiting), expected);
+      std::copy(std::begin(waiting), std::end(waiting), actual);
+      float vExpected = lines[c].v;
+      float vActual = lines[c].v;
+      const bool doneExpected = lowerToLineSlotBySlot(expected, from, to, vExpected, lines[c].d);
+      const bool doneActual = dsp::lowerToLine(actual, from, to, vActual, lines[c].d);
+      ASSERT_EQ(doneActual, doneExpected) << c << " " << shape;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(vActual), std::bit_cast<std::uint32_t>(vExpected)) << c << " " << shape;
+      for (int j = 0; j < dsp::kDelaySlots; ++j) {
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(actual[j]), std::bit_cast<std::uint32_t>(expected[j]))
+            << c << " " << shape << " slot " << j;
+      }
+    }
+  }
 }
 
 TEST(LookAheadRamp, WithoutLookAheadNothingIsDrawn) {

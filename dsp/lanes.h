@@ -1,0 +1,25 @@
+#pragma once
+// Four single-precision lanes, for the few places where one instruction can
+// test or produce four samples' worth of work.
+#include <bit>
+#include <cstdint>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+namespace dsp {
+
+typedef float QuadF __attribute__((vector_size(16)));
+typedef std::uint32_t QuadU __attribute__((vector_size(16)));
+using QuadMask = decltype(QuadF{} > QuadF{});
+
+inline bool anyLane(QuadMask m) noexcept {
+#if defined(__SSE__)
+  return _mm_movemask_ps(std::bit_cast<__m128>(m)) != 0;
+#else
+  return (m[0] | m[1] | m[2] | m[3]) != 0;
+#endif
+}
+
+}  // namespace dsp
