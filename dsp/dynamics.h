@@ -133,18 +133,23 @@ inline bool lowerToLine(float* gains, std::int32_t from, std::int32_t to, float&
         exponent == lastExponent && nextBits >> 23 == exponent && exponent - 1 < 0xFEu && step <= kMantissa;
     lastExponent = exponent;
     if (!steady) continue;
-    const QuadU ramp = QuadU{3, 2, 1, 0} * step;  // lanes hold gains[j - 3] ... gains[j]
     // The four additions of a pass stay in the binade while the last of them
-    // cannot pass its top.
+    // cannot pass its top: while the first value's mantissa leaves room for
+    // four more steps and one unit.
     std::uint32_t first = nextBits;
-    while (j - 3 >= to && (first & kMantissa) + 4 * step + 1 <= kMantissa + 1) {
-      const QuadF line = std::bit_cast<QuadF>(ramp + first);
-      QuadF waiting;
-      __builtin_memcpy(&waiting, gains + j - 3, sizeof waiting);
-      if (anyLane(line >= waiting)) break;  // the slot-by-slot walk finds where it stops
-      __builtin_memcpy(gains + j - 3, &line, sizeof line);
-      first += 4 * step;
-      j -= 4;
+    const std::uint32_t pass = 4 * step;
+    if (pass < kMantissa) {
+      const std::uint32_t lastFirst = (first | kMantissa) - pass;
+      QuadU line = QuadU{3, 2, 1, 0} * step + first;  // lanes hold gains[j - 3] ... gains[j]
+      while (j - 3 >= to && first <= lastFirst) {
+        QuadF waiting;
+        __builtin_memcpy(&waiting, gains + j - 3, sizeof waiting);
+        if (anyLane(std::bit_cast<QuadF>(line) >= waiting)) break;  // the slot-by-slot walk finds the stop
+        __builtin_memcpy(gains + j - 3, &line, sizeof line);
+        line += pass;
+        first += pass;
+        j -= 4;
+      }
     }
     v = std::bit_cast<float>(first);
   }
