@@ -52,6 +52,33 @@ inline std::int32_t releaseLength(const ReleaseTerms& rt, float target, float re
   return static_cast<std::int32_t>(m);
 }
 
+// log10 x for 1 <= x < 2^1000, within 2^-49 of it relative to its size: a
+// quick first try for the release rate below.
+double quickLog10(double x) noexcept;
+
+// Whether every double within delta of v rounds to the same float as v: v is
+// farther than delta from both points halfway to its float's neighbours.
+bool roundsToFloatWithin(double v, double delta) noexcept;
+
+// The release rate an attack sets, (1 - g) / denominator(L) + (g + 1) x
+// 4.25e-5 stored as a float, with L = log10 x (x = 32.768 p + 1 for the peak
+// p). The exact logarithm costs far more than the rest of a frame, and sits
+// in the chain that gives this frame's gain. A quick logarithm gives the same
+// float unless the rate lies within a hair of halfway between two floats:
+// L differing by less than 2^-48 of itself moves the rate by less than the
+// bound below (which leaves the rounding of both computations a wide
+// margin), so only there is the exact one needed.
+template <class Denominator>
+inline float attackReleaseRate(double x, float target, Denominator denominator) noexcept {
+  const double a = 1.0 - target;
+  const double b = (static_cast<double>(target) + 1.0) * kReleaseOffset;
+  const double share = a / denominator(quickLog10(x));
+  const double rate = share + b;
+  const double bound = (share < 0.0 ? -share : share) * 0x1p-43 + (rate < 0.0 ? -rate : rate) * 0x1p-50;
+  if (roundsToFloatWithin(rate, bound)) return static_cast<float>(rate);
+  return static_cast<float>(a / denominator(maths::log10(x)) + b);
+}
+
 // One frame of a band compressor with peak p: attack when p passes the
 // threshold and the new target is lower, then one release step.
 inline void compressorStep(CompressorState& s, const CompressorSettings& c, const ReleaseTerms& rt,
@@ -62,10 +89,9 @@ inline void compressorStep(CompressorState& s, const CompressorSettings& c, cons
         static_cast<float>((over / (static_cast<double>(over) * c.k + 1.0) + c.threshold) / p);
     if (target < s.gain) {
       s.gain = target;
-      const double level = maths::log10(static_cast<double>(p) * kLevelScale + 1.0);
       const std::int32_t m = releaseLength(rt, target, c.releaseScale);
-      s.releaseRate = static_cast<float>((1.0 - target) / (level * m * kReleaseDenominator) +
-                                         (static_cast<double>(target) + 1.0) * kReleaseOffset);
+      s.releaseRate = attackReleaseRate(static_cast<double>(p) * kLevelScale + 1.0, target,
+                                        [m](double level) { return level * m * kReleaseDenominator; });
     }
   }
   if (s.gain < 1.0f) {
@@ -83,9 +109,8 @@ inline void limiterStep(LimiterState& s, float threshold, float releaseLengthLM,
     const float target = static_cast<float>(static_cast<double>(threshold) / p);
     if (static_cast<double>(s.releaseStep) + s.gain > target) {
       s.gain = target;
-      const double level = maths::log10(static_cast<double>(p) * kLevelScale + 1.0);
-      s.releaseRate = static_cast<float>((1.0 - target) / (level * releaseLengthLM) +
-                                         (static_cast<double>(target) + 1.0) * kReleaseOffset);
+      s.releaseRate = attackReleaseRate(static_cast<double>(p) * kLevelScale + 1.0, target,
+                                        [releaseLengthLM](double level) { return level * releaseLengthLM; });
       s.releaseStep = 0.0f;
     }
   }

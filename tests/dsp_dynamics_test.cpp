@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 #include "dsp/dynamics.h"
+#include "dsp/maths.h"
 #include "params/parameters.h"
 
 namespace {
@@ -156,6 +158,86 @@ TEST(Compressor, StalledReleaseGetsTheReplacementRate) {
 }
 
 // Limiter release at 44100 Hz after a mix peak of 1.0 against a threshold of 0.5.
+// The release rate an attack sets, as the steps give it: the exact logarithm
+// and one rounding to float at the end.
+template <class Denominator>
+float exactReleaseRate(double x, float target, Denominator denominator) {
+  return static_cast<float>((1.0 - target) / denominator(maths::log10(x)) +
+                            (static_cast<double>(target) + 1.0) * dsp::kReleaseOffset);
+}
+
+// The quick logarithm stays well inside the error the release rate's check
+// allows for (2^-48 of itself), from just above 1 to the largest levels a
+// float peak can give.
+TEST(AttackReleaseRate, QuickLogarithmIsCloseToTheExactOne) {
+  std::uint32_t seed = 5;
+  double worst = 0.0;
+  for (int i = 0; i < 200000; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const double u = static_cast<double>(seed) / 4294967296.0;
+    const double x = i % 4 == 0 ? 1.0 + u * 1e-6 : std::pow(2.0, u * 132.0);
+    const double exact = maths::log10(x);
+    const double error = std::fabs(dsp::quickLog10(x) - exact);
+    worst = std::max(worst, exact == 0.0 ? error : error / exact);
+  }
+  for (const double x : {1.0, std::sqrt(2.0), std::nextafter(std::sqrt(2.0), 2.0), 2.0, 10.0, 1e39}) {
+    const double exact = maths::log10(x);
+    const double error = std::fabs(dsp::quickLog10(x) - exact);
+    worst = std::max(worst, exact == 0.0 ? error : error / exact);
+  }
+  EXPECT_LT(worst, std::ldexp(1.0, -49));
+}
+
+// A value clear of both halfway points to its float's neighbours rounds the
+// same however it moves within the margin; one at a halfway point, or a
+// margin reaching it, does not count as clear. So do 0, overflow and NaN.
+TEST(AttackReleaseRate, FloatRoundingCheck) {
+  const double f = 0.3f;
+  const double up = std::nextafter(0.3f, 1.0f);
+  const double halfway = (f + up) / 2;
+  const double gap = up - f;
+  EXPECT_TRUE(dsp::roundsToFloatWithin(f, gap * 0.4));
+  EXPECT_FALSE(dsp::roundsToFloatWithin(f, gap * 0.6));
+  EXPECT_FALSE(dsp::roundsToFloatWithin(halfway, 1e-30));
+  EXPECT_FALSE(dsp::roundsToFloatWithin(std::nextafter(halfway, 0.0), gap * 1e-6));
+  EXPECT_TRUE(dsp::roundsToFloatWithin(halfway - gap * 0.01, gap * 0.005));
+  EXPECT_TRUE(dsp::roundsToFloatWithin(-f, gap * 0.4));
+  EXPECT_FALSE(dsp::roundsToFloatWithin(-halfway, 1e-30));
+  // Just above a power of two the gap below is half the gap above.
+  const double two = 2.0;
+  const double below = std::nextafter(2.0f, 0.0f);
+  EXPECT_FALSE(dsp::roundsToFloatWithin(two - (two - below) * 0.49, (two - below) * 0.02));
+  EXPECT_TRUE(dsp::roundsToFloatWithin(two - (two - below) * 0.2, (two - below) * 0.02));
+  EXPECT_FALSE(dsp::roundsToFloatWithin(0.0, 0.0));
+  EXPECT_FALSE(dsp::roundsToFloatWithin(1e39, 1.0));
+  EXPECT_FALSE(dsp::roundsToFloatWithin(std::numeric_limits<double>::quiet_NaN(), 0.0));
+}
+
+// Compressor and limiter attacks set the same rate as the exact logarithm
+// would, over peaks from the threshold up to the float limit and every depth
+// of reduction.
+TEST(AttackReleaseRate, SameRateAsTheExactLogarithm) {
+  const dsp::ReleaseTerms rt = dsp::releaseTerms(44100.0f);
+  std::uint32_t seed = 17;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<double>(seed) / 4294967296.0;
+  };
+  for (int i = 0; i < 100000; ++i) {
+    const float p = static_cast<float>(0.01 * std::pow(10.0, next() * 40.0));
+    const float target = static_cast<float>(std::pow(10.0, -next() * 4.0));
+    const double x = static_cast<double>(p) * dsp::kLevelScale + 1.0;
+    const std::int32_t m = dsp::releaseLength(rt, target, dsp::kBandReleaseScale[i % 3]);
+    const auto bandDenominator = [m](double level) { return level * m * dsp::kReleaseDenominator; };
+    ASSERT_EQ(dsp::attackReleaseRate(x, target, bandDenominator), exactReleaseRate(x, target, bandDenominator))
+        << p << " " << target;
+    const float lm = dsp::limiterReleaseLength(44100.0f);
+    const auto limiterDenominator = [lm](double level) { return level * lm; };
+    ASSERT_EQ(dsp::attackReleaseRate(x, target, limiterDenominator), exactReleaseRate(x, target, limiterDenominator))
+        << p << " " << target;
+  }
+}
+
 TEST(Limiter, WorkedReleaseExample) {
   const float lm = dsp::limiterReleaseLength(44100.0f);
   EXPECT_NEAR(lm, 288.517, 0.0005);
