@@ -58,6 +58,14 @@ bool roundsToFloatWithin(double v, double delta) noexcept {
   return toOut > delta && toIn > delta;
 }
 
+float bandAttackRate(double x, float target, std::int32_t m) noexcept {
+  return attackReleaseRate(x, target, [m](double level) { return level * m * kReleaseDenominator; });
+}
+
+float limiterAttackRate(double x, float target, float releaseLengthLM) noexcept {
+  return attackReleaseRate(x, target, [releaseLengthLM](double level) { return level * releaseLengthLM; });
+}
+
 float ratioFromWorking(float ratioWorking) noexcept {
   return static_cast<float>(19.0 * ratioWorking + 1.0);
 }

@@ -79,6 +79,12 @@ inline float attackReleaseRate(double x, float target, Denominator denominator) 
   return static_cast<float>(a / denominator(maths::log10(x)) + b);
 }
 
+// The rates of a band attack (release length m) and a limiter attack
+// (release length LM), kept out of line: attacks are rare, and the frame loop
+// runs better without their code among its registers.
+float bandAttackRate(double x, float target, std::int32_t m) noexcept;
+float limiterAttackRate(double x, float target, float releaseLengthLM) noexcept;
+
 // One frame of a band compressor with peak p: attack when p passes the
 // threshold and the new target is lower, then one release step.
 inline void compressorStep(CompressorState& s, const CompressorSettings& c, const ReleaseTerms& rt,
@@ -90,8 +96,7 @@ inline void compressorStep(CompressorState& s, const CompressorSettings& c, cons
     if (target < s.gain) {
       s.gain = target;
       const std::int32_t m = releaseLength(rt, target, c.releaseScale);
-      s.releaseRate = attackReleaseRate(static_cast<double>(p) * kLevelScale + 1.0, target,
-                                        [m](double level) { return level * m * kReleaseDenominator; });
+      s.releaseRate = bandAttackRate(static_cast<double>(p) * kLevelScale + 1.0, target, m);
     }
   }
   if (s.gain < 1.0f) {
@@ -109,8 +114,7 @@ inline void limiterStep(LimiterState& s, float threshold, float releaseLengthLM,
     const float target = static_cast<float>(static_cast<double>(threshold) / p);
     if (static_cast<double>(s.releaseStep) + s.gain > target) {
       s.gain = target;
-      s.releaseRate = attackReleaseRate(static_cast<double>(p) * kLevelScale + 1.0, target,
-                                        [releaseLengthLM](double level) { return level * releaseLengthLM; });
+      s.releaseRate = limiterAttackRate(static_cast<double>(p) * kLevelScale + 1.0, target, releaseLengthLM);
       s.releaseStep = 0.0f;
     }
   }
