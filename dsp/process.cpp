@@ -17,11 +17,6 @@
 namespace dsp {
 namespace {
 
-inline float peakOf(float a, float b) noexcept {
-  const float x = std::fabs(a);
-  const float y = std::fabs(b);
-  return x > y ? x : y;
-}
 
 // Everything a block derives from the working values and the host sample rate.
 struct BlockPlan {
@@ -110,6 +105,14 @@ inline PairD both(double x) noexcept { return PairD{x, x}; }
 // filter, compressor or delay would otherwise stay there for good. x - x is 0
 // exactly for every finite x and NaN otherwise.
 inline PairF finitePairOrZero(PairF x) noexcept { return (x - x) == 0.0f ? x : PairF{0.0f, 0.0f}; }
+
+// The larger magnitude of a pair. The sign bits are cleared in the vector
+// register itself, so the pair never leaves it.
+typedef std::uint32_t PairU __attribute__((vector_size(8)));
+inline float peakOf(PairF x) noexcept {
+  const PairF a = std::bit_cast<PairF>(std::bit_cast<PairU>(x) & 0x7FFFFFFFu);
+  return a[kLeftLane] > a[kRightLane] ? a[kLeftLane] : a[kRightLane];
+}
 
 inline bool anyLane(QuadMask m) noexcept {
 #if defined(__SSE__)
@@ -265,7 +268,7 @@ template <bool kDelayed, bool kDither, bool kNormalize>
           y = finitePairOrZero(narrow(sum));
         }
         CompressorState& c = compressor[b];
-        compressorStep(c, plan.compressor[b], plan.release, peakOf(y[kLeftLane], y[kRightLane]));
+        compressorStep(c, plan.compressor[b], plan.release, peakOf(y));
         const PairD yd = widen(y);
         y2[b] = yd;
         if constexpr (kDelayed) {
@@ -282,7 +285,7 @@ template <bool kDelayed, bool kDither, bool kNormalize>
       x2 = xd;
 
       const PairF mixed = finitePairOrZero(narrow(mixSum));
-      limiterStep(limiter, plan.limiterThreshold, plan.limiterLM, peakOf(mixed[kLeftLane], mixed[kRightLane]));
+      limiterStep(limiter, plan.limiterThreshold, plan.limiterLM, peakOf(mixed));
       // New extremes are rare once a block is under way: one test for all of them.
       const QuadF highMid = join(high, mid);
       const QuadF lowMaster = join(low, mixed);
@@ -320,7 +323,7 @@ template <bool kDelayed, bool kDither, bool kNormalize>
       float l = out[kLeftLane];
       float r = out[kRightLane];
       if constexpr (kNormalize) {
-        if (normalizeFrame(peakOf(delayed[kLeftLane], delayed[kRightLane]), plan.ceiling, gain, l, r)) {
+        if (normalizeFrame(peakOf(delayed), plan.ceiling, gain, l, r)) {
           gainLowered = true;
           out = PairF{l, r};
         }
