@@ -246,7 +246,7 @@ int commandBench(const PluginLibrary& library, const Options& options) {
       {"silence             ", &silence, 1.0f},
       {"look-ahead worst case", &worst, 1.0f},
   };
-  std::vector<float> output(2 * frames);
+  std::vector<float> left(frames), right(frames), outLeft(kBlock), outRight(kBlock);
   std::printf("processReplacing, %g s at 44100 Hz in blocks of %d frames, best of 3 runs\n", seconds, kBlock);
   for (const Case& c : cases) {
     Instance instance(library.create());
@@ -258,10 +258,21 @@ int commandBench(const PluginLibrary& library, const Options& options) {
     instance.dispatch(effSetBlockSize, 0, kBlock);
     instance.setParameter(19, c.lookAhead);
     instance.dispatch(effMainsChanged, 0, 1);
+    // The channels are split beforehand, so that only the processReplacing
+    // calls are timed, as a host hands over its own buffers.
+    for (std::size_t i = 0; i < frames; ++i) {
+      left[i] = (*c.input)[2 * i];
+      right[i] = (*c.input)[2 * i + 1];
+    }
+    float* outputs[2] = {outLeft.data(), outRight.data()};
     double best = 1e300;
     for (int run = 0; run < 3; ++run) {
       const double start = secondsNow();
-      renderInterleaved(instance, c.input->data(), output.data(), frames, kBlock);
+      for (std::size_t first = 0; first < frames; first += kBlock) {
+        float* inputs[2] = {left.data() + first, right.data() + first};
+        const auto count = static_cast<std::int32_t>(std::min<std::size_t>(kBlock, frames - first));
+        instance.processReplacing(inputs, outputs, count);
+      }
       best = std::min(best, secondsNow() - start);
     }
     const double nsPerFrame = best * 1e9 / static_cast<double>(frames);
