@@ -66,6 +66,18 @@ float limiterAttackRate(double x, float target, float releaseLengthLM) noexcept 
   return attackReleaseRate(x, target, [releaseLengthLM](double level) { return level * releaseLengthLM; });
 }
 
+// The slots are walked as at most two runs of falling indices so
+// that no slot needs a wrap-around test.
+void drawRamp(float* gains, std::int32_t pos, std::int32_t previous, std::int32_t n, float g) noexcept {
+  const float d = static_cast<float>((1.0 - g) / (n - 1));
+  float v = static_cast<float>(static_cast<double>(g) + d);
+  if (previous >= pos) {
+    lowerToLine(gains, previous, pos, v, d);
+  } else if (lowerToLine(gains, previous, 0, v, d)) {
+    lowerToLine(gains, n - 1, pos, v, d);
+  }
+}
+
 float ratioFromWorking(float ratioWorking) noexcept {
   return static_cast<float>(19.0 * ratioWorking + 1.0);
 }

@@ -187,17 +187,8 @@ inline bool lowerToLine(float* gains, std::int32_t from, std::int32_t to, float&
 
 // Lowers the gains waiting from the slot previous back to the oldest slot pos
 // to a straight line rising from g (the gain just written after previous) to
-// 1.0 at pos. The slots are walked as at most two runs of falling indices so
-// that no slot needs a wrap-around test.
-[[gnu::noinline]] inline void drawRamp(float* gains, std::int32_t pos, std::int32_t previous, std::int32_t n, float g) noexcept {
-  const float d = static_cast<float>((1.0 - g) / (n - 1));
-  float v = static_cast<float>(static_cast<double>(g) + d);
-  if (previous >= pos) {
-    lowerToLine(gains, previous, pos, v, d);
-  } else if (lowerToLine(gains, previous, 0, v, d)) {
-    lowerToLine(gains, n - 1, pos, v, d);
-  }
-}
+// 1.0 at pos. Out of line: ramps are drawn in few frames.
+void drawRamp(float* gains, std::int32_t pos, std::int32_t previous, std::int32_t n, float g) noexcept;
 
 // Stores a sample pair and its gain at the write slot w, and when that gain is
 // lower than the one written a frame earlier, lowers the gains still waiting
