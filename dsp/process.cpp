@@ -9,6 +9,7 @@
 #include "dsp/band_split.h"
 #include "dsp/dynamics.h"
 #include "dsp/float_mode.h"
+#include "dsp/lanes.h"
 #include "dsp/normalize_ceiling.h"
 #include "dsp/output_stage.h"
 #include "dsp/publish.h"
@@ -94,8 +95,6 @@ typedef float PairF __attribute__((vector_size(8)));
 constexpr int kLeftLane = 0;
 constexpr int kRightLane = 1;
 typedef double PairD __attribute__((vector_size(16)));
-typedef float QuadF __attribute__((vector_size(16)));
-using QuadMask = decltype(QuadF{} > QuadF{});
 
 inline PairD widen(PairF x) noexcept { return __builtin_convertvector(x, PairD); }
 inline PairF narrow(PairD x) noexcept { return __builtin_convertvector(x, PairF); }
@@ -112,14 +111,6 @@ typedef std::uint32_t PairU __attribute__((vector_size(8)));
 inline float peakOf(PairF x) noexcept {
   const PairF a = std::bit_cast<PairF>(std::bit_cast<PairU>(x) & 0x7FFFFFFFu);
   return a[kLeftLane] > a[kRightLane] ? a[kLeftLane] : a[kRightLane];
-}
-
-inline bool anyLane(QuadMask m) noexcept {
-#if defined(__SSE__)
-  return _mm_movemask_ps(std::bit_cast<__m128>(m)) != 0;
-#else
-  return (m[0] | m[1] | m[2] | m[3]) != 0;
-#endif
 }
 
 // Two display entries' extremes, for both channels: the lanes are the first
