@@ -190,17 +190,27 @@ inline bool lowerToLine(float* gains, std::int32_t from, std::int32_t to, float&
 // 1.0 at pos. Out of line: ramps are drawn in few frames.
 void drawRamp(float* gains, std::int32_t pos, std::int32_t previous, std::int32_t n, float g) noexcept;
 
-// Stores a sample pair and its gain at the write slot w, and when that gain is
+// The delay slots of one frame: w is written, pos read, and previous is the
+// slot written one frame earlier.
+struct DelaySlots {
+  std::int32_t pos, w, previous, n;
+};
+
+inline DelaySlots delaySlotsAt(std::int32_t pos, std::int32_t n) noexcept {
+  const std::int32_t w = pos == 0 ? n - 1 : pos - 1;
+  return {pos, w, w == 0 ? n - 1 : w - 1, n};
+}
+
+// Stores a sample pair and its gain at the write slot, and when that gain is
 // lower than the one written a frame earlier, lowers the gains still waiting
-// to a straight line rising from it to 1.0 at the oldest slot pos.
-inline void writeWithRamp(float* left, float* right, float* gains, std::int32_t pos, std::int32_t w,
-                          std::int32_t n, float l, float r, float g) noexcept {
-  left[w] = l;
-  right[w] = r;
-  gains[w] = g;
-  if (n <= 1) return;
-  const std::int32_t previous = w == 0 ? n - 1 : w - 1;
-  if (gains[previous] > g) drawRamp(gains, pos, previous, n, g);
+// to a straight line rising from it to 1.0 at the oldest slot pos. (With
+// n = 1 the slot before is read but no ramp is drawn.)
+inline void writeWithRamp(float* left, float* right, float* gains, const DelaySlots& s, float l, float r,
+                          float g) noexcept {
+  left[s.w] = l;
+  right[s.w] = r;
+  gains[s.w] = g;
+  if (gains[s.previous] > g && s.n > 1) drawRamp(gains, s.pos, s.previous, s.n, g);
 }
 
 }  // namespace dsp

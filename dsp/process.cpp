@@ -132,27 +132,11 @@ struct ExtremesOfTwo {
 
 inline QuadF join(PairF a, PairF b) noexcept { return __builtin_shufflevector(a, b, 0, 1, 2, 3); }
 
-// The delay slots of one frame: w is written, pos read, and previous is the
-// slot written one frame earlier.
-struct Slots {
-  std::int32_t pos, w, previous, n;
-};
-
-inline Slots slotsAt(std::int32_t pos, std::int32_t n) noexcept {
-  const std::int32_t w = pos == 0 ? n - 1 : pos - 1;
-  return {pos, w, w == 0 ? n - 1 : w - 1, n};
-}
-
-// Stores a pair and its gain at the write slot and draws the ramp when the
-// gain fell below the one written a frame earlier. (With n = 1 the slot
-// before is read but no ramp is drawn.)
+// Stores a pair and its gain in a section, drawing the ramp when the gain fell.
 template <int kSection>
-inline void writeDelayed(SignalState& state, const Slots& s, PairF y, float g) noexcept {
-  float* gains = state.delayGain[kSection];
-  state.delayLeft[kSection][s.w] = y[kLeftLane];
-  state.delayRight[kSection][s.w] = y[kRightLane];
-  gains[s.w] = g;
-  if (gains[s.previous] > g && s.n > 1) drawRamp(gains, s.pos, s.previous, s.n, g);
+inline void writeDelayed(SignalState& state, const DelaySlots& s, PairF y, float g) noexcept {
+  writeWithRamp(state.delayLeft[kSection], state.delayRight[kSection], state.delayGain[kSection], s, y[kLeftLane],
+                y[kRightLane], g);
 }
 
 // The pair waiting at the oldest slot of a section.
@@ -235,7 +219,7 @@ template <bool kDelayed, bool kDither, bool kNormalize>
                       PairD (&y2)[kBands]) __attribute__((always_inline)) {
       const PairF x = finitePairOrZero(PairF{inL[i], inR[i]});
       const PairD xd = widen(x);
-      const Slots slots = slotsAt(pos, n);
+      const DelaySlots slots = delaySlotsAt(pos, n);
 
       // The mix is summed band by band, which is the order of reading the three
       // delay sections after the last write: a band's ramp touches only its own
