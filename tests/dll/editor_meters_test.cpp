@@ -128,26 +128,8 @@ int displayMismatches(const Picture& shot, const Picture& expected, int d) {
 // The RMS box as the editor should draw it, text rendered by GDI here.
 Picture expectedRmsBox(const Picture& background, const char* text) {
   const PixelRect box = kRmsBox[0];
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, box.width, box.height);
-  HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
-  for (int j = 0; j < box.height; ++j)
-    for (int i = 0; i < box.width; ++i) SetPixel(memory, i, j, background.at(box.x + i, box.y + j));
-  HFONT font = CreateFontA(14, 5, 0, 0, 0, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
-  HGDIOBJ oldFont = SelectObject(memory, font);
-  SetBkMode(memory, TRANSPARENT);
-  SetTextColor(memory, RGB(255, 255, 255));
-  RECT r{0, 1, box.width, box.height};
-  DrawTextA(memory, text, -1, &r, DT_CENTER);
-  Picture p = readDc(memory, 0, 0, box.width, box.height);
-  SelectObject(memory, oldFont);
-  DeleteObject(font);
-  SelectObject(memory, oldBitmap);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return p;
+  return expectedTextBox(background, box.x, box.y, box.width, box.height, text, RECT{0, 1, box.width, box.height},
+                         RGB(255, 255, 255));
 }
 
 int rmsBoxMismatches(const Picture& shot, const Picture& expected) {

@@ -51,26 +51,8 @@ int mismatches(const Picture& shot, int x, int y, const Picture& expected, int s
 // text drawn by GDI here, in the font the editor asks for.
 Picture expectedValueBox(const Picture& background, int boxX, int boxY, const char* text, int leftInset,
                          COLORREF colour) {
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, kValueBoxWidth, kValueBoxHeight);
-  HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
-  for (int j = 0; j < kValueBoxHeight; ++j)
-    for (int i = 0; i < kValueBoxWidth; ++i) SetPixel(memory, i, j, background.at(boxX + i, boxY + j));
-  HFONT font = CreateFontA(14, 5, 0, 0, 0, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
-  HGDIOBJ oldFont = SelectObject(memory, font);
-  SetBkMode(memory, TRANSPARENT);
-  SetTextColor(memory, colour);
-  RECT r{leftInset, 1, 41, 14};
-  DrawTextA(memory, text, -1, &r, DT_CENTER);
-  Picture p = readDc(memory, 0, 0, kValueBoxWidth, kValueBoxHeight);
-  SelectObject(memory, oldFont);
-  DeleteObject(font);
-  SelectObject(memory, oldBitmap);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return p;
+  return expectedTextBox(background, boxX, boxY, kValueBoxWidth, kValueBoxHeight, text, RECT{leftInset, 1, 41, 14},
+                         colour);
 }
 
 void saveBmp(const Picture& p, const std::string& path) {

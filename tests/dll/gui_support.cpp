@@ -67,4 +67,27 @@ Picture resourceBitmap(int id) {
   return p;
 }
 
+Picture expectedTextBox(const Picture& background, int x, int y, int width, int height, const char* text,
+                        RECT textArea, COLORREF colour) {
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+  for (int j = 0; j < height; ++j)
+    for (int i = 0; i < width; ++i) SetPixel(memory, i, j, background.at(x + i, y + j));
+  HFONT font = CreateFontA(14, 5, 0, 0, 0, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+  HGDIOBJ oldFont = SelectObject(memory, font);
+  SetBkMode(memory, TRANSPARENT);
+  SetTextColor(memory, colour);
+  DrawTextA(memory, text, -1, &textArea, DT_CENTER);
+  Picture p = readDc(memory, 0, 0, width, height);
+  SelectObject(memory, oldFont);
+  DeleteObject(font);
+  SelectObject(memory, oldBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return p;
+}
+
 }  // namespace orvalis::dlltest
