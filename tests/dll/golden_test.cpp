@@ -45,26 +45,7 @@ std::uint64_t renderCase(const GoldenCase& c) {
     }
   };
   apply(c.parameters);
-  std::vector<float> left(static_cast<std::size_t>(c.block)), right(left.size());
-  golden::Fnv1a hash;
-  auto change = c.changes.begin();
-  for (std::uint32_t first = 0, n = 0; first < c.frames; first += n) {
-    for (; change != c.changes.end() && change->at <= first; ++change) apply(change->parameters);
-    const std::uint32_t end = change != c.changes.end() ? std::min(change->at, c.frames) : c.frames;
-    n = std::min<std::uint32_t>(static_cast<std::uint32_t>(c.block), end - first);
-    for (std::uint32_t i = 0; i < n; ++i) {
-      const golden::Frame f = golden::goldenInput(first + i);
-      left[i] = f.left;
-      right[i] = f.right;
-    }
-    float* io[2] = {left.data(), right.data()};
-    instance.processReplacing(io, io, static_cast<std::int32_t>(n));
-    for (std::uint32_t i = 0; i < n; ++i) {
-      hash.add(left[i]);
-      hash.add(right[i]);
-    }
-  }
-  return hash.value();
+  return golden::hashCaseOutput(c, apply, [&](float** io, std::int32_t n) { instance.processReplacing(io, io, n); });
 }
 
 TEST(Golden, DllOutputMatchesTheNativeBuildBitForBit) {

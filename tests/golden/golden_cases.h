@@ -4,12 +4,15 @@
 //   NAME rate=HZ block=N frames=N [PARAM=VALUE ...] [at=FRAME PARAM=VALUE ...] fnv1a64=HEX
 // Parameters before the first "at=" are set before processing; those after
 // an "at=" just before that frame. Names are the host's, a space written "_".
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "tests/golden/golden_signal.h"
 
 namespace golden {
 
@@ -61,6 +64,33 @@ inline std::vector<GoldenCase> loadCases(const std::string& path) {
     cases.push_back(c);
   }
   return cases;
+}
+
+// Runs a case: the golden input in blocks of the case's size, split where a
+// parameter change falls, change(parameters) called before the frame it is
+// set at, process(io, frames) processing in place. Returns the output's hash.
+template <class ApplyChange, class Process>
+std::uint64_t hashCaseOutput(const GoldenCase& c, ApplyChange change, Process process) {
+  std::vector<float> left(static_cast<std::size_t>(c.block)), right(left.size());
+  Fnv1a hash;
+  auto next = c.changes.begin();
+  for (std::uint32_t first = 0, n = 0; first < c.frames; first += n) {
+    for (; next != c.changes.end() && next->at <= first; ++next) change(next->parameters);
+    const std::uint32_t end = next != c.changes.end() ? std::min(next->at, c.frames) : c.frames;
+    n = std::min<std::uint32_t>(static_cast<std::uint32_t>(c.block), end - first);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const Frame f = goldenInput(first + i);
+      left[i] = f.left;
+      right[i] = f.right;
+    }
+    float* io[2] = {left.data(), right.data()};
+    process(io, static_cast<std::int32_t>(n));
+    for (std::uint32_t i = 0; i < n; ++i) {
+      hash.add(left[i]);
+      hash.add(right[i]);
+    }
+  }
+  return hash.value();
 }
 
 }  // namespace golden
