@@ -5,16 +5,7 @@
 #   scripts/editor-picture.sh [BUILD_DIR]   (default build/windows-x64)
 # Needs: wine, xvfb (Xvfb), imagemagick (convert).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(realpath "${1:-$root/build/windows-x64}")
-[[ -f "$build/Orvalis.dll" && -f "$build/orvalis-host.exe" ]] || {
-  echo "no Orvalis.dll and orvalis-host.exe in $build (cmake --build --preset windows-x64)" >&2
-  exit 1
-}
-session=$(mktemp -d)
-trap '"$root/tests/wine/stop-session.sh" "$session" >/dev/null 2>&1; rm -rf "$session"' EXIT
-"$root/tests/wine/start-xvfb.sh" "$session" >/dev/null
-"$root/tests/wine/make-prefix.sh" "$session" >/dev/null
+source "$(dirname "$0")/../tests/wine/picture-session.sh" "${1:-}"
 mkdir -p "$root/docs"
 # The host output goes to a file: Wine's helper processes keep pipes open.
 "$root/tests/wine/run-in-wine.sh" "$session" "$build/orvalis-host.exe" editor --dll "$build/Orvalis.dll" \
