@@ -196,8 +196,11 @@ struct DelaySlots {
   std::int32_t pos, w, previous, n;
 };
 
+// The write slot is (pos + n - 1) mod n. pos lies below n except in the one
+// frame after the delay is switched off, where it still reads an old slot
+// while the write goes to slot 0 = n - 1.
 inline DelaySlots delaySlotsAt(std::int32_t pos, std::int32_t n) noexcept {
-  const std::int32_t w = pos == 0 ? n - 1 : pos - 1;
+  const std::int32_t w = pos == 0 || pos >= n ? n - 1 : pos - 1;
   return {pos, w, w == 0 ? n - 1 : w - 1, n};
 }
 

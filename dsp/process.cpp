@@ -34,7 +34,8 @@ struct BlockPlan {
   bool dither;
 };
 
-BlockPlan planBlock(const SignalState& state, const BlockSettings& settings, bool keepOutputGain) noexcept {
+BlockPlan planBlock(const BlockSnapshot& snapshot) noexcept {
+  const BlockSettings& settings = snapshot.settings;
   BlockPlan plan{};
   plan.split = splitCoefficients(settings.sampleRate);
   for (int b = 0; b < kBands; ++b) {
@@ -44,10 +45,10 @@ BlockPlan planBlock(const SignalState& state, const BlockSettings& settings, boo
   }
   plan.release = releaseTerms(settings.sampleRate);
   plan.limiterLM = limiterReleaseLength(settings.sampleRate);
-  plan.limiterThreshold = state.limiterThresholdGain.get();
+  plan.limiterThreshold = snapshot.limiterThresholdGain;
   plan.n = settings.lookAhead == 1.0f ? kLookAheadLength : 1;
-  plan.ceiling = normalizeCeiling(state.normalizeTarget.get());
-  plan.normalize = settings.normalize != 0 || keepOutputGain;
+  plan.ceiling = normalizeCeiling(snapshot.normalizeTarget);
+  plan.normalize = settings.normalize != 0 || snapshot.keepOutputGain;
   plan.dither = settings.dither != 0;
   return plan;
 }
@@ -412,17 +413,23 @@ void copyBypassed(float* const* inputs, float* const* outputs, std::int32_t fram
 }  // namespace
 }  // namespace dsp
 
-void processReplacing(SignalState& state, const BlockSettings& settings, float** inputs, float** outputs,
-                      std::int32_t frames) {
+BlockSnapshot snapshotOf(const SignalState& state, const BlockSettings& settings) noexcept {
+  return {settings, state.outputGain.get(), state.limiterThresholdGain.get(), state.normalizeTarget.get(),
+          state.keepOutputGainOnce.get() != 0};
+}
+
+float processBlock(SignalState& state, const BlockSnapshot& snapshot, float** inputs, float** outputs,
+                   std::int32_t frames) {
   using namespace dsp;
-  if (settings.bypass != 0) {
+  if (snapshot.settings.bypass != 0) {
     if (frames > 0) copyBypassed(inputs, outputs, frames);
-    return;
+    return snapshot.outputGain;
   }
   ScopedProcessingMode mode;
+  if (state.delayClearRequested.exchange(false)) state.clearDelayLines();
 
-  const float startGain = state.outputGain.get();
-  const BlockPlan plan = planBlock(state, settings, state.keepOutputGainOnce.get() != 0);
+  const float startGain = snapshot.outputGain;
+  const BlockPlan plan = planBlock(snapshot);
   BlockLocals k{};
   for (int b = 0; b < kBands; ++b) {
     k.compressor[b] = state.band[b];
@@ -446,8 +453,14 @@ void processReplacing(SignalState& state, const BlockSettings& settings, float**
   state.delayPos = k.pos;
   if (plan.dither) storeDitherState(k.dither.state);
   publishCaptures(state, k.captures);
-  publishOutputGain(state, startGain, k.gain, k.gainLowered);
+  const bool gainWritten = publishOutputGain(state, startGain, k.gain, k.gainLowered);
   publishRms(state, k.sumSquares, frames);
+  return gainWritten ? k.gain : startGain;
+}
+
+void processReplacing(SignalState& state, const BlockSettings& settings, float** inputs, float** outputs,
+                      std::int32_t frames) {
+  processBlock(state, snapshotOf(state, settings), inputs, outputs, frames);
 }
 
 void processAccumulating(float** outputs, std::int32_t frames) {

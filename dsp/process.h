@@ -16,9 +16,28 @@ struct BlockSettings {
   float sampleRate;
 };
 
+// Everything a block reads that other threads write: the working values and
+// the shared values of the signal state, taken as one set at the block's start.
+struct BlockSnapshot {
+  BlockSettings settings;
+  float outputGain;
+  float limiterThresholdGain;
+  std::int32_t normalizeTarget;
+  bool keepOutputGain;
+};
+
+// The snapshot of settings with the shared values state holds now.
+BlockSnapshot snapshotOf(const SignalState& state, const BlockSettings& settings) noexcept;
+
 // Runs frames stereo frames through the whole chain (or copies them when
 // bypassed) and publishes the block's results into state. inputs and outputs
-// may be the same buffers.
+// may be the same buffers. Returns the output gain the block leaves for the
+// next: the normalizer's lowered gain where it wrote one back, else the
+// snapshot's.
+float processBlock(SignalState& state, const BlockSnapshot& snapshot, float** inputs, float** outputs,
+                   std::int32_t frames);
+
+// processBlock on the state's shared values as they are now.
 void processReplacing(SignalState& state, const BlockSettings& settings, float** inputs, float** outputs,
                       std::int32_t frames);
 

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <thread>
 
 namespace dsp {
 
@@ -27,38 +28,92 @@ void pushMin(Shared<float>& extreme, Shared<float>& gainAt, float value, float g
 
 namespace {
 
-void addToSum(Shared<float>& sum, double scale, float blockSum) noexcept {
-  float current = sum.get();
-  while (!sum.compareExchange(current, static_cast<float>(current * scale + blockSum))) {
+struct RmsTotals {
+  float left, right;
+  std::int32_t frames;
+};
+
+// Adds a block's sums and frame count to totals. Before the count would pass
+// the 32-bit limit, count and sums are halved together, which keeps the mean.
+void accumulate(RmsTotals& t, float left, float right, std::int32_t frames) noexcept {
+  double scale = 1.0;
+  while (t.frames > INT32_MAX - frames) {
+    t.frames /= 2;
+    scale *= 0.5;
   }
+  t.frames += frames;
+  t.left = static_cast<float>(t.left * scale + left);
+  t.right = static_cast<float>(t.right * scale + right);
 }
+
+constexpr std::int32_t kFree = 0;
+constexpr std::int32_t kHeldByBlock = 1;
+constexpr std::int32_t kHeldByEditor = 2;
 
 }  // namespace
 
 void publishRms(SignalState& s, const float (&blockSums)[kChannels], std::int32_t frames) noexcept {
   if (frames <= 0) return;
-  std::int32_t count = s.rmsFrameCount.get();
-  double scale = 1.0;
-  for (;;) {
-    std::int32_t kept = count;
-    scale = 1.0;
-    while (kept > INT32_MAX - frames) {
-      kept /= 2;
-      scale *= 0.5;
-    }
-    if (s.rmsFrameCount.compareExchange(count, kept + frames)) break;
+  std::int32_t expected = kFree;
+  if (!s.rmsOwner.compare_exchange_strong(expected, kHeldByBlock, std::memory_order_acquire,
+                                          std::memory_order_relaxed)) {
+    // The editor is taking the sums right now: this block's wait for the next.
+    RmsTotals pending{s.rmsPendingLeft, s.rmsPendingRight, s.rmsPendingFrames};
+    accumulate(pending, blockSums[kLeft], blockSums[kRight], frames);
+    s.rmsPendingLeft = pending.left;
+    s.rmsPendingRight = pending.right;
+    s.rmsPendingFrames = pending.frames;
+    return;
   }
-  addToSum(s.rmsSumLeft, scale, blockSums[kLeft]);
-  addToSum(s.rmsSumRight, scale, blockSums[kRight]);
+  RmsTotals t{s.rmsSumLeft.get(), s.rmsSumRight.get(), s.rmsFrameCount.get()};
+  if (s.rmsPendingFrames > 0) {
+    accumulate(t, s.rmsPendingLeft, s.rmsPendingRight, s.rmsPendingFrames);
+    s.rmsPendingLeft = s.rmsPendingRight = 0.0f;
+    s.rmsPendingFrames = 0;
+  }
+  accumulate(t, blockSums[kLeft], blockSums[kRight], frames);
+  s.rmsSumLeft.set(t.left);
+  s.rmsSumRight.set(t.right);
+  s.rmsFrameCount.set(t.frames);
+  s.rmsOwner.store(kFree, std::memory_order_release);
 }
 
-void publishOutputGain(SignalState& s, float startGain, float gain, bool lowered) noexcept {
-  if (s.keepOutputGainOnce.exchange(0) != 0) return;
-  if (!lowered || !std::isfinite(gain) || !(gain > 0.0f)) return;
+RmsReading readRms(SignalState& s, bool reset) noexcept {
+  std::int32_t expected = kFree;
+  // A block holds the sums for a few dozen instructions; the editor waits
+  // that out, the audio thread never waits.
+  while (!s.rmsOwner.compare_exchange_weak(expected, kHeldByEditor, std::memory_order_acquire,
+                                           std::memory_order_relaxed)) {
+    expected = kFree;
+    std::this_thread::yield();
+  }
+  const RmsReading r{s.rmsSumLeft.get(), s.rmsSumRight.get(), s.rmsFrameCount.get()};
+  if (reset) {
+    s.rmsSumLeft.set(0.0f);
+    s.rmsSumRight.set(0.0f);
+    s.rmsFrameCount.set(0);
+  }
+  s.rmsOwner.store(kFree, std::memory_order_release);
+  return r;
+}
+
+CaptureReading takeCaptures(SignalState& s, int section) noexcept {
+  return {s.captureMaxLeft[section].exchange(0.0f),       s.captureMinLeft[section].exchange(0.0f),
+          s.captureMaxRight[section].exchange(0.0f),      s.captureMinRight[section].exchange(0.0f),
+          s.captureGainAtMaxLeft[section].exchange(0.0f), s.captureGainAtMinLeft[section].exchange(0.0f),
+          s.captureGainAtMaxRight[section].exchange(0.0f), s.captureGainAtMinRight[section].exchange(0.0f)};
+}
+
+bool takeMeterClamp(SignalState& s) noexcept { return s.meterClampOnce.exchange(0) != 0; }
+
+bool publishOutputGain(SignalState& s, float startGain, float gain, bool lowered) noexcept {
+  if (s.keepOutputGainOnce.exchange(0) != 0) return false;
+  if (!lowered || !std::isfinite(gain) || !(gain > 0.0f)) return false;
   float expected = startGain;
   while (!s.outputGain.compareExchange(expected, gain)) {
-    if (std::bit_cast<std::uint32_t>(expected) != std::bit_cast<std::uint32_t>(startGain)) return;
+    if (std::bit_cast<std::uint32_t>(expected) != std::bit_cast<std::uint32_t>(startGain)) return false;
   }
+  return true;
 }
 
 }  // namespace dsp

@@ -8,7 +8,8 @@
 // are added, not stored; outputGain is replaced only if it still holds the
 // value the block started from, so a parameter change made meanwhile wins, and
 // keepOutputGainOnce lets a change that has to win say so explicitly. Relaxed
-// ordering suffices: every field stands alone and publishes nothing else.
+// ordering suffices: every field stands alone and publishes nothing else. The
+// RMS sums are the exception: they are handed over whole through rmsOwner.
 #include <cstdint>
 
 #include "dsp/signal_state.h"
@@ -21,11 +22,33 @@ void pushMin(Shared<float>& extreme, Shared<float>& gainAt, float value, float g
 
 // Adds a block's sums of squares and frame count. Before the count would pass
 // the 32-bit limit, count and sums are halved together, which keeps the mean.
+// While the editor holds the sums, the block's are kept for the next block.
 void publishRms(SignalState& s, const float (&blockSums)[kChannels], std::int32_t frames) noexcept;
+
+struct RmsReading {
+  float sumLeft, sumRight;
+  std::int32_t frames;
+};
+
+// The RMS sums and frame count as one consistent reading, cleared in the same
+// step when reset is set. For the editor: it may wait a moment for a block to
+// finish adding.
+RmsReading readRms(SignalState& s, bool reset) noexcept;
+
+// One section's capture values, each taken and cleared in one atomic step, so
+// that an extreme published between the editor's ticks is shown exactly once.
+struct CaptureReading {
+  float maxLeft, minLeft, maxRight, minRight;
+  float gainAtMaxLeft, gainAtMinLeft, gainAtMaxRight, gainAtMinRight;
+};
+CaptureReading takeCaptures(SignalState& s, int section) noexcept;
+
+// Takes the one-shot meter clamp flag.
+bool takeMeterClamp(SignalState& s) noexcept;
 
 // The output gain at the end of a block that started from startGain and ended
 // at gain, lowered by the normalizer or not. Only a finite, positive gain is
-// ever written.
-void publishOutputGain(SignalState& s, float startGain, float gain, bool lowered) noexcept;
+// ever written. Returns whether it was.
+bool publishOutputGain(SignalState& s, float startGain, float gain, bool lowered) noexcept;
 
 }  // namespace dsp

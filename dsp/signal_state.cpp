@@ -1,6 +1,6 @@
 #include "dsp/signal_state.h"
 
-SignalState::SignalState() noexcept { suspend(); }
+SignalState::SignalState() noexcept { clearDelayLines(); }
 
 void SignalState::clearCaptures() noexcept {
   for (int d = 0; d < dsp::kSections; ++d) {
@@ -15,7 +15,7 @@ void SignalState::clearCaptures() noexcept {
   }
 }
 
-void SignalState::suspend() noexcept {
+void SignalState::clearDelayLines() noexcept {
   for (int s = 0; s < dsp::kSections; ++s) {
     for (int i = 0; i < dsp::kDelaySlots; ++i) {
       delayLeft[s][i] = 0.0f;

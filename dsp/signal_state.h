@@ -1,6 +1,7 @@
 #pragma once
 // Everything the signal path keeps between blocks, and the values it publishes
 // for the editor. One of these lives in each effect object.
+#include <atomic>
 #include <cstdint>
 
 #include "params/shared_value.h"
@@ -60,12 +61,19 @@ struct SignalState {
   Shared<float> captureGainAtMinRight[dsp::kSections];
   Shared<float> captureGainAtMaxRight[dsp::kSections];
 
+  // The RMS sums and their frame count belong together: whoever holds
+  // rmsOwner (the block adding to them, or the editor taking them) works on
+  // all three, so no block is counted half, twice or never.
   Shared<float> rmsSumLeft{0.0f};
   Shared<float> rmsSumRight{0.0f};
   Shared<std::int32_t> rmsFrameCount{0};
+  std::atomic<std::int32_t> rmsOwner{0};
 
-  // Audio-thread state: only processReplacing and suspend touch it, and the
-  // host never calls those two at the same time.
+  // Set by suspend on a host thread; the next block clears the delay lines
+  // before it reads them, so only the audio thread ever touches them.
+  Shared<bool> delayClearRequested{false};
+
+  // Audio-thread state: only processReplacing touches it.
   dsp::CompressorState band[dsp::kBands];
   dsp::LimiterState limiter;
   float delayLeft[dsp::kSections][dsp::kDelaySlots] = {};
@@ -73,12 +81,22 @@ struct SignalState {
   float delayGain[dsp::kSections][dsp::kDelaySlots];
   std::int32_t delayPos = 0;
   dsp::FilterMemory filterMemory[dsp::kBands][dsp::kChannels];
+  // Sums of blocks that ended while the editor held rmsOwner; the next
+  // block that gets hold of the sums adds them.
+  float rmsPendingLeft = 0.0f;
+  float rmsPendingRight = 0.0f;
+  std::int32_t rmsPendingFrames = 0;
 
   SignalState() noexcept;
 
   // All 32 capture values to 0, as a program change does.
   void clearCaptures() noexcept;
 
-  // Delay lines to silence and their gains to unity; everything else carries on.
-  void suspend() noexcept;
+  // Asks the next block to start from silent delay lines; safe from any
+  // thread while a block runs.
+  void suspend() noexcept { delayClearRequested.set(true); }
+
+  // Delay lines to silence and their gains to unity; everything else carries
+  // on. Audio thread only.
+  void clearDelayLines() noexcept;
 };

@@ -125,8 +125,12 @@ void applyDisplaySettings(HMENU menu, MultibandEffect& effect) {
       if (ZoomFader* z = st.widgets[id].zoom) z->setRange(static_cast<float>(limits.min), static_cast<float>(limits.max));
     for (WidgetId id : kZoomWidgets) {
       const std::int32_t param = kWidgets[static_cast<std::size_t>(id)].param;
-      const std::int32_t zoom = zoomIntoRange(effect.live.int32Field(param)->get(), settings.zoomRange);
-      effect.setParameter(param, static_cast<float>(zoom));
+      // Read and written as one change, so that a program loaded in between
+      // keeps its own zoom.
+      effect.asOneHostChange([&] {
+        const std::int32_t zoom = zoomIntoRange(effect.live.int32Field(param)->get(), settings.zoomRange);
+        effect.setParameter(param, static_cast<float>(zoom));
+      });
     }
   }
   if (menu) {

@@ -73,7 +73,8 @@ void applyGlare(HDC surface, std::int32_t display);
 // The meter surfaces' areas copied to the window, as refresh and paint show them.
 void copySurfacesToWindow(EditorState& st, HDC target);
 // The RMS readout box, with "-INF" below floorDb; leaves the sums alone.
-void drawRmsReadout(MultibandEffect& effect, HDC target, float floorDb);
+// Draws the RMS readout; with reset the sums start again from the reading.
+void drawRmsReadout(MultibandEffect& effect, HDC target, float floorDb, bool reset);
 
 void loadDisplaySettings(MultibandEffect& effect);
 void saveDisplaySettings(const MultibandEffect& effect);

@@ -151,7 +151,9 @@ float bandThresholdGain(std::int16_t thresholdWorking) noexcept {
 ThresholdLines thresholdLines(float threshold, std::int32_t zoom) noexcept {
   const double v = static_cast<double>(threshold) * 32.0 * static_cast<double>(zoom) - 1.0;
   // NaN (an infinite threshold at zoom 0) draws nothing, like a line off the display.
-  const std::int32_t t = clampTruncate(v, -1, 64, 64);
+  // Clamped only to keep the conversion defined: from -65 down both rows lie
+  // outside the 128-row display, as they would unclamped.
+  const std::int32_t t = clampTruncate(v, -65, 64, 64);
   if (t > 63) return {false, 0, 0};
   return {true, 63 - t, 64 + t};
 }

@@ -11,6 +11,7 @@
 #include "editor/widget_math.h"
 #include "editor/widgets_win32.h"
 #include "shell/module.h"
+#include "dsp/publish.h"
 #include "shell/multiband_effect.h"
 
 const char kEditorClassName[] = "Orvalis";
@@ -316,10 +317,10 @@ void copySurfacesToWindow(EditorState& st, HDC target) {
   BitBlt(target, m.x, m.y, m.width, m.height, dc(st.outputMeterSurface), 0, 0, SRCCOPY);
 }
 
-void drawRmsReadout(MultibandEffect& effect, HDC target, float floorDb) {
+void drawRmsReadout(MultibandEffect& effect, HDC target, float floorDb, bool reset) {
   char text[16];
-  rmsReadoutText(effect.signal.rmsSumLeft.get(), effect.signal.rmsSumRight.get(), effect.signal.rmsFrameCount.get(),
-                 floorDb, text);
+  const dsp::RmsReading rms = dsp::readRms(effect.signal, reset);
+  rmsReadoutText(rms.sumLeft, rms.sumRight, rms.frames, floorDb, text);
   const PixelRect box = kRmsBox[0];
   BitBlt(target, box.x, box.y, box.width, box.height, shared().backgroundSurface, box.x, box.y, SRCCOPY);
   RECT r{box.x, box.y + 1, box.x + box.width, box.y + box.height};
@@ -429,7 +430,7 @@ void paintEditor(MultibandEffect& effect) {
   HGDIOBJ oldFont = SelectObject(target, shared().valueFont);
   BitBlt(target, 0, 0, kEditorWidth, kEditorHeight, shared().backgroundSurface, 0, 0, SRCCOPY);
   SetTextColor(target, RGB(255, 255, 255));
-  drawRmsReadout(effect, target, kRmsPaintFloor);
+  drawRmsReadout(effect, target, kRmsPaintFloor, false);
   copySurfacesToWindow(st, target);
   drawWidgets(st);
   SelectObject(target, oldFont);

@@ -11,6 +11,7 @@
 #include "editor/editor_win32.h"
 #include "editor/meter_math.h"
 #include "editor/widgets_win32.h"
+#include "dsp/publish.h"
 #include "shell/multiband_effect.h"
 
 namespace {
@@ -18,17 +19,12 @@ HDC dc(void* p) { return static_cast<HDC>(p); }
 
 constexpr std::int32_t kZoomParam[kNumDisplays] = {kZoomH, kZoomM, kZoomL, kZoomMaster};
 
-CaptureValues readCaptures(const SignalState& s, std::int32_t d) {
-  return {s.captureMaxLeft[d].get(),       s.captureMinLeft[d].get(),       s.captureMaxRight[d].get(),
-          s.captureMinRight[d].get(),      s.captureGainAtMaxLeft[d].get(), s.captureGainAtMinLeft[d].get(),
-          s.captureGainAtMaxRight[d].get(), s.captureGainAtMinRight[d].get()};
-}
-
-void clearCaptures(SignalState& s, std::int32_t d) {
-  for (Shared<float>* f : {&s.captureMaxLeft[d], &s.captureMinLeft[d], &s.captureMaxRight[d], &s.captureMinRight[d],
-                           &s.captureGainAtMaxLeft[d], &s.captureGainAtMinLeft[d], &s.captureGainAtMaxRight[d],
-                           &s.captureGainAtMinRight[d]})
-    f->set(0.0f);
+// Each capture is taken and cleared in one step, so that an extreme published
+// while the displays are drawn waits for the next tick instead of being lost.
+CaptureValues takeCaptureValues(SignalState& s, std::int32_t d) {
+  const dsp::CaptureReading c = dsp::takeCaptures(s, d);
+  return {c.maxLeft,       c.minLeft,       c.maxRight,       c.minRight,
+          c.gainAtMaxLeft, c.gainAtMinLeft, c.gainAtMaxRight, c.gainAtMinRight};
 }
 
 void line(HDC target, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
@@ -42,15 +38,23 @@ void drawBitmap(HDC target, HBITMAP bitmap, std::int32_t x, std::int32_t y) {
 
 // While Normalize is on, the Output fader shows the gain the normalizer has
 // settled on; the host hears nothing of it.
+// One host change, so that a program loaded meanwhile is not given the old
+// program's level.
 void followNormalizer(MultibandEffect& effect) {
-  if (effect.live.normalize.get() == 0) return;
-  const float gain = effect.signal.outputGain.get();
-  // Compared as bits, so that a NaN gain is taken over once, not every tick.
-  if (std::bit_cast<std::uint32_t>(gain) == std::bit_cast<std::uint32_t>(effect.shownOutputGain.get())) return;
-  const std::int32_t output = outputWorkingForGain(gain);
-  effect.live.output.set(output);
+  bool moved = false;
+  std::int32_t output = 0;
+  effect.asOneHostChange([&] {
+    if (effect.live.normalize.get() == 0) return;
+    const float gain = effect.signal.outputGain.get();
+    // Compared as bits, so that a NaN gain is taken over once, not every tick.
+    if (std::bit_cast<std::uint32_t>(gain) == std::bit_cast<std::uint32_t>(effect.shownOutputGain.get())) return;
+    output = outputWorkingForGain(gain);
+    effect.live.output.set(output);
+    effect.shownOutputGain.set(gain);
+    moved = true;
+  });
+  if (!moved) return;
   if (ValueFader* f = effect.editorState.widgets[kWidgetOutput].fader) f->setValue(static_cast<float>(output));
-  effect.shownOutputGain.set(gain);
 }
 
 void drawGainReductionMeter(EditorState& st, std::int32_t d, const DisplayPeaks& peaks, bool bypass) {
@@ -84,14 +88,12 @@ void drawOutputMeter(MultibandEffect& effect, const DisplayPeaks& master, float 
   EditorState& st = effect.editorState;
   MeterState& m = st.meter;
   HDC surface = dc(st.outputMeterSurface);
-  bool clampOnce = effect.signal.meterClampOnce.get() != 0;
-  const bool hadClamp = clampOnce;
+  bool clampOnce = dsp::takeMeterClamp(effect.signal);
   for (int c = 0; c < 2; ++c) {
     const std::int32_t target =
         outputMeterLevel(master.outputPeak[c], outputGain, normalizeOn, clampOnce) + kOutputLevelOffset;
     m.outLevel[c] = static_cast<std::int16_t>(meterBallistics(m.outLevel[c], target, bypass));
   }
-  if (hadClamp && !clampOnce) effect.signal.meterClampOnce.set(0);
 
   const PixelRect area = kOutputMeterArea[0];
   const std::int32_t lower = m.outLevel[0] < m.outLevel[1] ? m.outLevel[0] : m.outLevel[1];
@@ -217,12 +219,7 @@ void refreshDisplays(MultibandEffect& effect) {
 
   MeterState& m = st.meter;
   SignalState& signal = effect.signal;
-  if (m.rmsTick == 0) {
-    drawRmsReadout(effect, target, kRmsRefreshFloor);
-    signal.rmsSumLeft.set(0.0f);
-    signal.rmsSumRight.set(0.0f);
-    signal.rmsFrameCount.set(0);
-  }
+  if (m.rmsTick == 0) drawRmsReadout(effect, target, kRmsRefreshFloor, true);
   m.rmsTick = static_cast<std::uint8_t>((m.rmsTick + 1) % 12);
 
   const float outputGain = signal.outputGain.get();
@@ -231,7 +228,7 @@ void refreshDisplays(MultibandEffect& effect) {
 
   DisplayPeaks peaks[kNumDisplays];
   for (std::int32_t d = 0; d < kNumDisplays; ++d) {
-    peaks[d] = displayPeaks(readCaptures(signal, d));
+    peaks[d] = displayPeaks(takeCaptureValues(signal, d));
     drawGainReductionMeter(st, d, peaks[d], bypass);
   }
   drawOutputMeter(effect, peaks[kMasterDisplay], outputGain, normalizeOn, bypass);
@@ -250,7 +247,6 @@ void refreshDisplays(MultibandEffect& effect) {
   }
   for (std::int32_t d = 0; d < kNumDisplays; ++d) {
     drawWaveColumn(st, d, peaks[d], zoom[d], bypass);
-    clearCaptures(signal, d);
     if (shown[d]) composeDisplay(st, d, threshold[d], zoom[d]);
     applyGlare(dc(st.displaySurface[d]), d);
     SelectClipRgn(dc(st.displaySurface[d]), nullptr);

@@ -26,6 +26,21 @@ MultibandEffect::MultibandEffect(audioMasterCallback audioMaster)
   resetDitherForThisThread();
 
   setProgram(0);
+  lastSnapshot_ = snapshotOf(signal, blockSettings());
+}
+
+MultibandEffect::HostChange::HostChange(MultibandEffect& effect) : effect_(effect), lock_(effect.hostMutex_) {
+  if (effect_.hostChangeDepth_++ != 0) return;
+  const std::uint32_t sequence = effect_.hostSequence_.load(std::memory_order_relaxed);
+  effect_.hostSequence_.store(sequence + 1, std::memory_order_relaxed);
+  // The odd sequence is visible before any store of the change.
+  std::atomic_thread_fence(std::memory_order_release);
+}
+
+MultibandEffect::HostChange::~HostChange() {
+  if (--effect_.hostChangeDepth_ != 0) return;
+  const std::uint32_t sequence = effect_.hostSequence_.load(std::memory_order_relaxed);
+  effect_.hostSequence_.store(sequence + 1, std::memory_order_release);
 }
 
 MultibandEffect::~MultibandEffect() {
@@ -36,6 +51,14 @@ MultibandEffect::~MultibandEffect() {
 }
 
 void MultibandEffect::setParameter(std::int32_t index, float value) {
+  {
+    HostChange change(*this);
+    applyParameter(index, value);
+  }
+  if (editor_) editor_->postUpdate();
+}
+
+void MultibandEffect::applyParameter(std::int32_t index, float value) {
   if (isParamIndex(index)) {
     Program& program = currentProgram();
     const ParamInfo& info = kParams[index];
@@ -107,7 +130,6 @@ void MultibandEffect::setParameter(std::int32_t index, float value) {
   } else {
     normalizeRestart.set(0);
   }
-  if (editor_) editor_->postUpdate();
 }
 
 // With Normalize on, the output level follows the limiter threshold so that
@@ -152,15 +174,23 @@ void MultibandEffect::setParameterAutomated(std::int32_t index, float value) {
 
 void MultibandEffect::setProgram(std::int32_t program) {
   if (program < 0 || program >= kNumPrograms) return;
-  signal.clearCaptures();
-  curProgram_.set(program);
-  Program& record = currentProgram();
-  for (std::int32_t index : kProgramLoadOrder) setParameter(index, record.valueAsFloat(index));
+  {
+    HostChange change(*this);
+    signal.clearCaptures();
+    curProgram_.set(program);
+    Program& record = currentProgram();
+    for (std::int32_t index : kProgramLoadOrder) applyParameter(index, record.valueAsFloat(index));
+  }
+  if (editor_) editor_->postUpdate();
 }
 
-void MultibandEffect::setProgramName(const char* name) { copyProgramName(currentProgram().name, name); }
+void MultibandEffect::setProgramName(const char* name) {
+  HostChange change(*this);
+  copyProgramName(currentProgram().name, name);
+}
 
 void MultibandEffect::getProgramName(char* name) {
+  HostChange change(*this);
   const char* source = currentProgram().name;
   std::size_t n = 0;
   for (; n + 1 < kProgramNameSize && source[n] != 0; ++n) name[n] = source[n];
@@ -188,8 +218,29 @@ BlockSettings MultibandEffect::blockSettings() const {
   return s;
 }
 
+// One consistent set of everything the host side writes, read without
+// waiting: an even sequence that has not moved across the reads means no
+// change was under way, and the acquire fence keeps the reads before the
+// second look at the sequence. The shared values are atomics, so a read that
+// overlaps a change is merely thrown away, never undefined.
+BlockSnapshot MultibandEffect::hostSnapshot() {
+  const std::uint32_t before = hostSequence_.load(std::memory_order_acquire);
+  if ((before & 1) == 0) {
+    const BlockSnapshot snapshot = snapshotOf(signal, blockSettings());
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (hostSequence_.load(std::memory_order_relaxed) == before) return lastSnapshot_ = snapshot;
+  }
+  // A change is under way: the last complete snapshot, with the output gain
+  // the blocks since have left and no one-shot flag, which that snapshot has
+  // already used.
+  BlockSnapshot last = lastSnapshot_;
+  last.keepOutputGain = false;
+  return last;
+}
+
 void MultibandEffect::processReplacing(float** inputs, float** outputs, std::int32_t frames) {
-  ::processReplacing(signal, blockSettings(), inputs, outputs, frames);
+  lastSnapshot_ = hostSnapshot();
+  lastSnapshot_.outputGain = processBlock(signal, lastSnapshot_, inputs, outputs, frames);
 }
 
 void MultibandEffect::process(float** /*inputs*/, float** outputs, std::int32_t frames) {

@@ -1,7 +1,9 @@
 #pragma once
 // The effect object: live parameter values, program table, signal state and
 // the editor's window state all live here, one object per instance.
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "dsp/process.h"
 #include "dsp/signal_state.h"
@@ -30,6 +32,18 @@ class MultibandEffect : public AudioEffect {
   float getVu() override { return 0.0f; }
   void suspend() override;
 
+  // Runs f as one host-side change: no other parameter, program or name
+  // change interleaves with it, and a block sees all of it or none of it.
+  // f may call setParameter and setProgram.
+  template <class F>
+  void asOneHostChange(F&& f) {
+    HostChange change(*this);
+    f();
+  }
+
+  // The settings the last block ran with. Audio thread only.
+  const BlockSnapshot& lastBlockSnapshot() const { return lastSnapshot_; }
+
   // False when construction could not allocate the program table.
   bool isReady() const { return programs_ != nullptr; }
   Program& currentProgram() { return (*programs_)[curProgram_.get()]; }
@@ -44,10 +58,34 @@ class MultibandEffect : public AudioEffect {
   EditorState editorState;
 
  private:
+  // Host-side writers (parameter, program and name calls from host threads
+  // and the editor) take hostMutex_, so a parameter lands in the program that
+  // is current while it is written and names never tear. The audio thread
+  // never takes it: the outermost change makes hostSequence_ odd while it
+  // stores and even again when it is done, and a block that meets an odd or
+  // moved sequence runs on the last complete snapshot instead.
+  class HostChange {
+   public:
+    explicit HostChange(MultibandEffect& effect);
+    ~HostChange();
+    HostChange(const HostChange&) = delete;
+    HostChange& operator=(const HostChange&) = delete;
+
+   private:
+    MultibandEffect& effect_;
+    std::lock_guard<std::recursive_mutex> lock_;
+  };
+
+  void applyParameter(std::int32_t index, float value);
   void followLimiterThreshold(float thresholdWorking);
   BlockSettings blockSettings() const;
+  BlockSnapshot hostSnapshot();
 
   ProgramTable* programs_ = nullptr;
+  std::recursive_mutex hostMutex_;
+  std::int32_t hostChangeDepth_ = 0;  // guarded by hostMutex_
+  std::atomic<std::uint32_t> hostSequence_{0};
+  BlockSnapshot lastSnapshot_{};      // audio thread only, after construction
 };
 
 class MultibandEffectEdit : public MultibandEffect {

@@ -248,9 +248,12 @@ TEST(EditorMeterMath, ThresholdLines) {
       {0.5f, 4, true, 0, 127},       {1.0f, 3, false, 0, 0},  // t = 95 is off the display
       {0.0158489f, 1, true, 63, 64},  // -0.49 truncates to 0
       {0.5f, 0, true, 64, 63},       // t = -1
-      {0.5f, -1000, true, 64, 63},   {0.5f, kIntMax, false, 0, 0}, {0.5f, kIntMin, true, 64, 63},
+      {0.5f, -1, true, 80, 47},      // t = -17: a negative zoom draws the rows further out
+      {0.5f, -2, true, 96, 31},      // t = -33
+      {0.5f, -1000, true, 128, -1},  // t = -65 and below: both rows off the display
+      {0.5f, kIntMax, false, 0, 0},  {0.5f, kIntMin, true, 128, -1},
       {kNan, 2, false, 0, 0},        {kInf, 2, false, 0, 0},       {kInf, 0, false, 0, 0},
-      {-kInf, 2, true, 64, 63},      {1e30f, 20, false, 0, 0},
+      {-kInf, 2, true, 128, -1},     {1e30f, 20, false, 0, 0},
   };
   for (const Case& c : cases) {
     const ThresholdLines t = thresholdLines(c.thr, c.zoom);
