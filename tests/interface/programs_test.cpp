@@ -3,9 +3,9 @@
 #include <climits>
 #include <cstring>
 
-#include "tests/dll/dll_fixture.h"
+#include "tests/support/plugin_fixture.h"
 
-namespace orvalis::dlltest {
+namespace orvalis::plugintest {
 namespace {
 
 // What a host shows after loading each program, as display texts. The Output
@@ -42,7 +42,7 @@ const ProgramCase kPrograms[15] = {
     {"User 8", {"-6.0", "-6.0", "-6.0"}, {"1.0", "1.0", "1.0"}, {"0.0", "0.0", "0.0"}, " 2", "-1.0", "Off", "Off", "Off", "0.00"},
 };
 
-using ProgramTest = DllTest;
+using ProgramTest = PluginTest;
 
 TEST_F(ProgramTest, FactoryProgramsLoadAsTabled) {
   // Loaded from the last to the first, so that no program is seen only right
@@ -129,6 +129,9 @@ TEST_F(ProgramTest, NamesAreCutTo23CharactersAndStayInTheirBuffer) {
     EXPECT_TRUE(name.terminated);
     EXPECT_TRUE(name.tailIntact) << "name of " << c.sent.size() << " characters wrote past byte 23";
   }
+  char* noName = nullptr;
+  fx.dispatch(effSetProgramName, 0, 0, noName);
+  EXPECT_EQ(fx.programName(), "Bass bus");
   // The name belongs to program 0 only.
   fx.setProgram(1);
   EXPECT_EQ(fx.programName(), "Mastering 1");
@@ -137,4 +140,4 @@ TEST_F(ProgramTest, NamesAreCutTo23CharactersAndStayInTheirBuffer) {
 }
 
 }  // namespace
-}  // namespace orvalis::dlltest
+}  // namespace orvalis::plugintest
