@@ -6,7 +6,6 @@
 // in the process's GDI handle table, windows by enumeration, and the handles
 // an editor created are checked one by one after its close.
 #include <windows.h>
-#include <psapi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -82,14 +81,16 @@ std::uint64_t heapBytesInUse() {
   return total;
 }
 
-// 0 when the process's counters cannot be read.
+// Committed private memory, summed region by region: Wine leaves the
+// PrivateUsage of the process memory counters at 0.
 std::uint64_t privateBytes() {
-  PROCESS_MEMORY_COUNTERS_EX counters{};
-  counters.cb = sizeof counters;
-  if (!K32GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                               sizeof counters))
-    return 0;
-  return counters.PrivateUsage;
+  std::uint64_t total = 0;
+  MEMORY_BASIC_INFORMATION info;
+  for (const char* at = nullptr; VirtualQuery(at, &info, sizeof info) == sizeof info;
+       at = static_cast<const char*>(info.BaseAddress) + info.RegionSize) {
+    if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE) total += info.RegionSize;
+  }
+  return total;
 }
 
 // The four counters a leak check compares. A counter that cannot be read
@@ -101,6 +102,11 @@ struct Counters {
   std::uint64_t priv = privateBytes();
   bool readable() const { return gdi > 0 && windows > 0 && heap > 0 && priv > 0; }
 };
+
+std::ostream& operator<<(std::ostream& out, const Counters& c) {
+  return out << "GDI objects " << c.gdi << ", windows " << c.windows << ", heap bytes " << c.heap << ", private bytes "
+             << c.priv;
+}
 
 MultibandEffect& effectOf(const host::Instance& instance) {
   return *static_cast<MultibandEffect*>(static_cast<AudioEffect*>(instance.get()->object));
@@ -219,7 +225,7 @@ struct AnchorEditor {
 // brings it back.
 TEST_F(EditorSoakTest, CountersSeeObjectsComeAndGo) {
   const Counters before;
-  ASSERT_TRUE(before.readable());
+  ASSERT_TRUE(before.readable()) << before;
   HGDIOBJ bitmaps[10];
   for (HGDIOBJ& b : bitmaps) b = CreateBitmap(8, 8, 1, 32, nullptr);
   HWND window = makeFrame(0, 0, "probe", false, false);
@@ -253,7 +259,7 @@ TEST_F(EditorSoakTest, TenThousandTicksWithAudioRunningLeaveNothingBehind) {
   // No message is pumped from here on, so every tick is one sent here.
   for (int i = 0; i < 50; ++i) SendMessageA(child, kRefreshMessage, 0, 0);
   const Counters before;
-  ASSERT_TRUE(before.readable());
+  ASSERT_TRUE(before.readable()) << before;
   const int ringPos = state().meter.ringPos;
   constexpr int kTicks = 10000;
   for (int i = 0; i < kTicks; ++i) SendMessageA(child, kRefreshMessage, 0, 0);
@@ -261,7 +267,7 @@ TEST_F(EditorSoakTest, TenThousandTicksWithAudioRunningLeaveNothingBehind) {
   EXPECT_EQ(state().meter.ringPos, (ringPos + kTicks) % 122) << "every tick ran";
   EXPECT_GT(audio.blocks(), 100);
   const Counters after;
-  ASSERT_TRUE(after.readable());
+  ASSERT_TRUE(after.readable()) << after;
   EXPECT_EQ(after.gdi, before.gdi);
   EXPECT_EQ(after.windows, before.windows);
   // One leaked block per tick would be 10,000 blocks.
@@ -285,7 +291,7 @@ TEST_F(EditorSoakTest, TwoHundredOpenCloseCyclesLeaveNothingBehind) {
   };
   for (int i = 0; i < 3; ++i) cycle();
   const Counters before;
-  ASSERT_TRUE(before.readable());
+  ASSERT_TRUE(before.readable()) << before;
   int leftBehind = 0;
   for (int i = 0; i < 200; ++i) leftBehind += cycle();
 
@@ -293,7 +299,7 @@ TEST_F(EditorSoakTest, TwoHundredOpenCloseCyclesLeaveNothingBehind) {
   // The last close also frees what all editors share (bitmaps, surfaces,
   // font, pens): the table is back where it was.
   const Counters after;
-  ASSERT_TRUE(after.readable());
+  ASSERT_TRUE(after.readable()) << after;
   EXPECT_EQ(after.gdi, before.gdi);
   EXPECT_EQ(after.windows, before.windows);
   EXPECT_LT(after.heap - before.heap, 64u * 1024u);
