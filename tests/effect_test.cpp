@@ -127,6 +127,23 @@ TEST_F(EffectTest, EditorChangesAreReportedNormalised) {
   }
 }
 
+// With two instances open, each change an editor makes is reported as
+// coming from its own instance.
+TEST(EffectAutomation, EventsNameTheInstanceTheyComeFrom) {
+  Instance first(library().create()), second(library().create());
+  orvalis::host::resetHostLog();
+  effectOf(second).setParameterAutomated(kThrM, 36.0f);
+  effectOf(first).setParameterAutomated(kMixH, 60.0f);
+  effectOf(second).setParameterAutomated(kDither, 1.0f);
+  const auto& events = hostLog().automations;
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].effect, second.get());
+  EXPECT_EQ(events[0].index, kThrM);
+  EXPECT_EQ(events[1].effect, first.get());
+  EXPECT_EQ(events[1].index, kMixH);
+  EXPECT_EQ(events[2].effect, second.get());
+}
+
 TEST_F(EffectTest, SampleRateKeepsTheLastGoodRate) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "params/parameters.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace orvalis::plugintest {
@@ -137,6 +138,43 @@ TEST_F(ProgramTest, NamesAreCutTo23CharactersAndStayInTheirBuffer) {
   EXPECT_EQ(fx.programName(), "Mastering 1");
   fx.setProgram(0);
   EXPECT_EQ(fx.programName(), "Bass bus");
+}
+
+// A host that saves a program as the 31 values it reads and restores them in
+// index order on a fresh instance gets the same readings, texts and audio.
+// Except with Normalize on: switching it on restarts the normalizer at +24 dB
+// (its search for the ceiling begins anew), and Normalize comes after Output
+// in index order, so the restored Output reads +24 dB, not the level the
+// limiter threshold had set, and the first frames sound louder until a peak
+// lowers the gain.
+TEST(ProgramRestore, EveryProgramRestoredThroughItsParametersReadsAndSoundsTheSame) {
+  const StereoBuffer input = testSignal(8192);
+  for (std::int32_t p = 0; p < 15; ++p) {
+    SCOPED_TRACE("program " + std::to_string(p));
+    host::Instance saved(library().create());
+    saved.setProgram(p);
+    float values[31];
+    for (std::int32_t i = 0; i < 31; ++i) values[i] = saved.getParameter(i);
+    const bool normalizing = values[kNormalize] != 0.0f;
+
+    host::Instance restored(library().create());
+    for (std::int32_t i = 0; i < 31; ++i) restored.setParameter(i, values[i]);
+    for (std::int32_t i = 0; i < 31; ++i) {
+      if (normalizing && i == kOutput) continue;
+      EXPECT_EQ(restored.getParameter(i), values[i]) << "parameter " << i;
+      EXPECT_EQ(restored.paramDisplay(i), saved.paramDisplay(i)) << "parameter " << i;
+    }
+    if (normalizing) {
+      EXPECT_EQ(restored.paramDisplay(kOutput), "24.00");
+      continue;
+    }
+    // Each render starts from a fresh dither sequence: creating an instance
+    // restarts this thread's.
+    const StereoBuffer fromRestored = renderInBlocks(restored, input, {512});
+    host::Instance restart(library().create());
+    const StereoBuffer fromSaved = renderInBlocks(saved, input, {512});
+    EXPECT_TRUE(sameBits(fromRestored, fromSaved));
+  }
 }
 
 }  // namespace
