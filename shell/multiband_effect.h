@@ -30,6 +30,10 @@ class MultibandEffect : public AudioEffect {
   float getVu() override { return 0.0f; }
   void suspend() override;
 
+  // The settings the next block reads. Public so that the signal-path tests
+  // run the chain with the very settings an instance gives it.
+  BlockSettings blockSettings() const;
+
   // False when construction could not allocate the program table.
   bool isReady() const { return programs_ != nullptr; }
   Program& currentProgram() { return (*programs_)[curProgram_.get()]; }
@@ -45,7 +49,6 @@ class MultibandEffect : public AudioEffect {
 
  private:
   void followLimiterThreshold(float thresholdWorking);
-  BlockSettings blockSettings() const;
 
   ProgramTable* programs_ = nullptr;
 };

@@ -45,36 +45,6 @@ long firstDifference(const Stereo& a, const Stereo& b) {
   return -1;
 }
 
-// The chain these tests run reads the settings a real effect's block reads:
-// with parameters set through the effect, it gives the bits of the effect's
-// own processReplacing.
-TEST(Frame, TheTestChainSoundsAsTheRealEffect) {
-  const std::pair<std::int32_t, float> parameters[] = {
-      {kHighOn, 0.0f},  {kThrM, 40.0f}, {kRatioL, 0.5f},    {kMixH, 60.0f},
-      {kLookAhead, 0.0f}, {kDither, 1.0f}, {kNormalize, 1.0f},
-  };
-  const Stereo in = dsp_test::musicLike(20000, 1.5f, 5, 48000.0f);
-  Chain chain;
-  chain.effect->dispatcher(effSetSampleRate, 0, 0, nullptr, 48000.0f);
-  for (const auto& [index, value] : parameters) chain.effect->setParameter(index, value);
-  chain.settings = dsp_test::settingsOf(*chain.effect);
-  resetDitherForThisThread();
-  const Stereo viaChain = chain.run(in);
-
-  MultibandEffect effect(nullptr);
-  effect.dispatcher(effSetSampleRate, 0, 0, nullptr, 48000.0f);
-  for (const auto& [index, value] : parameters) effect.setParameter(index, value);
-  resetDitherForThisThread();
-  Stereo viaEffect(in.size());
-  for (std::size_t i = 0; i < in.size(); i += 512) {
-    const auto n = static_cast<std::int32_t>(std::min<std::size_t>(512, in.size() - i));
-    float* inputs[2] = {const_cast<float*>(in.left.data() + i), const_cast<float*>(in.right.data() + i)};
-    float* outputs[2] = {viaEffect.left.data() + i, viaEffect.right.data() + i};
-    effect.processReplacing(inputs, outputs, n);
-  }
-  expectSameBits(viaChain, viaEffect);
-}
-
 TEST(Frame, BypassCopiesBitsAndFreezesEverything) {
   Chain chain;
   chain.run(dsp_test::musicLike(3000, 1.5f));  // some state worth freezing

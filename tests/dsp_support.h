@@ -14,29 +14,11 @@
 
 namespace dsp_test {
 
-// The settings a block of a real effect reads, taken from its live values.
-inline BlockSettings settingsOf(const MultibandEffect& effect) {
-  const LiveValues& v = effect.live;
-  BlockSettings s{};
-  for (int b = 0; b < kNumBands; ++b) {
-    s.bandOn[b] = v.bandOn[b].get();
-    s.threshold[b] = v.threshold[b].get();
-    s.ratio[b] = v.ratio[b].get();
-    s.mix[b] = v.mix[b].get();
-  }
-  s.lookAhead = v.lookAhead.get();
-  s.normalize = v.normalize.get();
-  s.dither = v.dither.get();
-  s.bypass = v.bypass.get();
-  s.sampleRate = effect.getSampleRate();
-  return s;
-}
-
 // Program 0's settings, from an effect just constructed. (Constructing one
 // restarts this thread's dither.)
 inline BlockSettings initSettings(float sampleRate = 44100.0f) {
   const auto effect = std::make_unique<MultibandEffect>(nullptr);
-  BlockSettings s = settingsOf(*effect);
+  BlockSettings s = effect->blockSettings();
   s.sampleRate = sampleRate;
   return s;
 }
@@ -71,7 +53,7 @@ struct Stereo {
 struct Chain {
   std::unique_ptr<MultibandEffect> effect = std::make_unique<MultibandEffect>(nullptr);
   SignalState* state = &effect->signal;
-  BlockSettings settings = settingsOf(*effect);
+  BlockSettings settings = effect->blockSettings();
 
   // Processes frames [first, first + count) of in into out.
   void block(const Stereo& in, Stereo& out, std::size_t first, std::int32_t count) {
