@@ -99,8 +99,10 @@ TEST_F(ProgramTest, ProgramNumbersOutsideTheTableAreIgnored) {
   fx.setProgram(2);
   // Loading program 2 again would bring its followed Output (6.00) back.
   fx.setParameter(17, 24000.0f);
-  for (VstIntPtr value :
-       {VstIntPtr{15}, VstIntPtr{-1}, VstIntPtr{INT_MAX}, VstIntPtr{INT_MIN}, (VstIntPtr{1} << 32) + 3}) {
+  // The last: 2^32 + 3 where the pointer-sized value has 64 bits (a program
+  // number must not be cut to its low 32 bits), 2^30 + 3 where it has 32.
+  const VstIntPtr wide = (VstIntPtr{1} << (sizeof(VstIntPtr) > 4 ? 32 : 30)) + 3;
+  for (VstIntPtr value : {VstIntPtr{15}, VstIntPtr{-1}, VstIntPtr{INT_MAX}, VstIntPtr{INT_MIN}, wide}) {
     EXPECT_EQ(fx.dispatch(effSetProgram, 0, value), 0) << "program " << value;
     EXPECT_EQ(fx.program(), 2) << "program " << value;
   }
