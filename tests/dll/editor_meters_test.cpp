@@ -301,6 +301,56 @@ TEST_F(EditorMetersTest, APressOnTheOutputMeterRestartsItsPeakHold) {
   EXPECT_EQ(next.holdColour, kGreen);
 }
 
+// The same for the gain-reduction meters, each of which restarts only its
+// own hold: a press on the Mid meter moves the Mid marker to the Mid bar, a
+// press one pixel left of the High meter moves nothing.
+TEST_F(EditorMetersTest, APressOnAGainReductionMeterRestartsOnlyItsHold) {
+  auto publishReduction = [&](float gain) {
+    SignalState& s = effect().signal;
+    for (int d = 0; d < kNumDisplays; ++d) {
+      for (Shared<float>* f : {&s.captureMaxLeft[d], &s.captureMaxRight[d]}) f->set(0.5f);
+      for (Shared<float>* f : {&s.captureGainAtMaxLeft[d], &s.captureGainAtMaxRight[d]}) f->set(gain);
+    }
+  };
+  auto stripsNow = [&] {
+    tick();
+    const Picture p = shot();
+    std::vector<Bar> bars;
+    for (int d = 0; d < kNumDisplays; ++d) bars.push_back(gainReductionStrip(p, background, grLit, d));
+    return bars;
+  };
+  auto pressAt = [&](int x, int y) {
+    SendMessageA(child, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageA(child, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  };
+  // 12 dB of reduction long enough for every hold to take it, then 2 dB.
+  for (int i = 0; i < 40; ++i) {
+    publishReduction(0.25f);
+    tick();
+  }
+  publishReduction(0.8f);
+  const std::vector<Bar> held = stripsNow();
+  for (int d = 0; d < kNumDisplays; ++d) {
+    ASSERT_GE(held[d].holdRow, 0) << "meter " << d;
+    ASSERT_LT(held[d].lit, held[d].holdRow) << "meter " << d;
+  }
+
+  publishReduction(0.8f);
+  pressAt(307, 16 + 60);
+  publishReduction(0.8f);
+  pressAt(308, 154 + 60);
+  const std::vector<Bar> after = stripsNow();
+  for (int d = 0; d < kNumDisplays; ++d) {
+    EXPECT_EQ(after[d].mismatches, 0) << "meter " << d;
+    if (d == 1) {
+      EXPECT_EQ(after[d].holdRow, after[d].lit) << "the Mid marker sits just below its bar";
+      EXPECT_LT(after[d].holdRow, held[d].holdRow - 20);
+    } else {
+      EXPECT_EQ(after[d].holdRow, held[d].holdRow) << "meter " << d << " lost its hold";
+    }
+  }
+}
+
 TEST_F(EditorMetersTest, NormalizeCapsTheBarsAt224) {
   fx.setParameter(kNormalize, 1.0f);
   ASSERT_NE(effect().live.normalize.get(), 0);
