@@ -8,8 +8,10 @@ endif()
 find_package(Threads REQUIRED)
 include(GoogleTest)
 
-file(GLOB ORVALIS_TEST_SOURCES CONFIGURE_DEPENDS tests/*_test.cpp tests/support/*.cpp)
-add_executable(orvalis_tests ${ORVALIS_TEST_SOURCES})
+# tests/interface runs here against the linked-in plug-in and under Wine
+# against the DLL, through the same host code.
+file(GLOB ORVALIS_TEST_SOURCES CONFIGURE_DEPENDS tests/*_test.cpp tests/interface/*_test.cpp tests/support/*.cpp)
+add_executable(orvalis_tests ${ORVALIS_TEST_SOURCES} tools/host/plugin_host.cpp)
 target_link_libraries(orvalis_tests PRIVATE orvalis_core GTest::gtest GTest::gtest_main Threads::Threads)
 gtest_discover_tests(orvalis_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS native)
 

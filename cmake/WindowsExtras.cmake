@@ -4,7 +4,7 @@
 
 # Host code shared by orvalis-host.exe and the DLL tests. It does not link the
 # plug-in: it loads whatever DLL it is given, as a DAW does.
-add_library(orvalis_host_lib STATIC tools/host/plugin_host.cpp)
+add_library(orvalis_host_lib STATIC tools/host/plugin_host.cpp tools/host/plugin_library_win32.cpp)
 target_include_directories(orvalis_host_lib PUBLIC ${CMAKE_SOURCE_DIR})
 
 add_executable(orvalis-host tools/host/orvalis_host.cpp)
@@ -44,7 +44,8 @@ set(ORVALIS_GTEST_SOURCE /usr/src/googletest/googletest CACHE PATH "GoogleTest s
 add_subdirectory(${ORVALIS_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 target_compile_options(gtest PRIVATE -Wno-error)
 
-file(GLOB ORVALIS_DLL_TEST_SOURCES CONFIGURE_DEPENDS tests/dll/*.cpp)
+file(GLOB ORVALIS_DLL_TEST_SOURCES CONFIGURE_DEPENDS tests/dll/*.cpp tests/interface/*_test.cpp)
+list(APPEND ORVALIS_DLL_TEST_SOURCES ${CMAKE_SOURCE_DIR}/tests/support/plugin_fixture.cpp)
 add_executable(orvalis_dll_tests ${ORVALIS_DLL_TEST_SOURCES})
 target_link_libraries(orvalis_dll_tests PRIVATE orvalis_host_lib gtest user32)
 target_link_options(orvalis_dll_tests PRIVATE ${ORVALIS_STATIC_RUNTIME})

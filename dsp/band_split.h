@@ -23,20 +23,4 @@ struct SplitCoefficients {
 // The split sections for one block at the given sample rate.
 SplitCoefficients splitCoefficients(float sampleRate) noexcept;
 
-// One output sample of a band that is on, summed in the fixed order in double
-// and stored as float.
-inline float splitStep(const SplitCoefficients& c, int b, const FilterMemory& m, float x) noexcept {
-  const double y = static_cast<double>(c.b2[b]) * m.x2 + static_cast<double>(c.b1[b]) * m.x1 +
-                   static_cast<double>(c.b0[b]) * x - static_cast<double>(c.a1) * m.y1 -
-                   static_cast<double>(c.a2) * m.y2 + kDenormalGuard;
-  return static_cast<float>(y);
-}
-
-inline void shiftFilterMemory(FilterMemory& m, float x, float y) noexcept {
-  m.x2 = m.x1;
-  m.x1 = x;
-  m.y2 = m.y1;
-  m.y1 = y;
-}
-
 }  // namespace dsp

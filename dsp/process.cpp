@@ -233,11 +233,12 @@ template <bool kDelayed, bool kDither, bool kNormalize>
         constexpr int b = decltype(index)::value;
         PairF y = {0.0f, 0.0f};
         if (plan.bandOn[b]) {
-          // splitStep's sum, lane by lane. The Mid numerator's middle
-          // coefficient is 0: leaving out its product can change only the sign
-          // of a zero sum, which the denormal guard then replaces, so no bit
-          // changes. An overflowing section outputs and remembers 0, so it
-          // recovers at once.
+          // The band's section, lane by lane: its terms summed in this fixed
+          // order in double with the denormal guard, stored as float. The Mid
+          // numerator's middle coefficient is 0: leaving out its product can
+          // change only the sign of a zero sum, which the denormal guard then
+          // replaces, so no bit changes. An overflowing section outputs and
+          // remembers 0, so it recovers at once.
           PairD sum = b2[b] * x2;
           if constexpr (b != kMidBand) sum = sum + b1[b] * x1;
           sum = sum + b0[b] * xd - a1 * y1[b] - a2 * y2[b] + guard;

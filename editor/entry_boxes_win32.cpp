@@ -24,8 +24,9 @@ bool commit(MultibandEffect& effect, const EditorGuard& guard, WidgetId id) {
   char text[kEntryTextLimit + 1] = {};
   SendMessageA(box, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
   const WidgetLayout& layout = layoutOf(id);
-  f->setValue(entryFaderValue(layout.type, text));
-  if (!sendToEffect(effect, guard, layout.param, sentValue(layout, f->value))) return false;
+  const EntryCommit c = entryCommit(layout, text);
+  f->setValue(c.faderValue);
+  if (!sendToEffect(effect, guard, layout.param, c.sent)) return false;
   ShowWindow(box, SW_HIDE);
   f->showValueBox(1);
   st.activeEntry = kNoControl;

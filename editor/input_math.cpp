@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "dsp/maths.h"
+#include "editor/widget_math.h"
 #include "params/convert.h"
 #include "params/number_text.h"
 
@@ -105,4 +106,9 @@ float entryFaderValue(DisplayType type, const char* text) noexcept {
       break;
   }
   return 0.0f;
+}
+
+EntryCommit entryCommit(const WidgetLayout& layout, const char* text) noexcept {
+  const float faderValue = clampToRange(entryFaderValue(layout.type, text), layout.min, layout.max);
+  return {faderValue, sentValue(layout, faderValue)};
 }

@@ -124,3 +124,12 @@ EntryText entryOpeningText(DisplayType type, float faderValue) noexcept;
 // decimal number of the first 15 characters (0 without one), rounded to single
 // precision and converted by the box's rule.
 float entryFaderValue(DisplayType type, const char* text) noexcept;
+
+// What committing a typed text does: the fader takes the text's value clamped
+// to its range, and the effect is sent that fader value as a mouse change
+// would send it.
+struct EntryCommit {
+  float faderValue;
+  float sent;
+};
+EntryCommit entryCommit(const WidgetLayout& layout, const char* text) noexcept;

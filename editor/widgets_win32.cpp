@@ -26,7 +26,8 @@ void drawHandleOverTrack(HWND window, HDC background, HBITMAP bitmap, std::int32
 }  // namespace
 
 ValueFader::ValueFader(HWND w, HBITMAP handle, HDC bg, const WidgetLayout& layout, HFONT* f)
-    : window(w),
+    : layout(&layout),
+      window(w),
       background(bg),
       font(f),
       handleBitmap(handle),
@@ -111,7 +112,8 @@ void ValueFader::draw() {
 }
 
 ZoomFader::ZoomFader(HWND w, HBITMAP handle, HDC bg, const WidgetLayout& layout)
-    : window(w),
+    : layout(&layout),
+      window(w),
       background(bg),
       handleBitmap(handle),
       x(layout.x),

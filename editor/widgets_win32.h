@@ -22,8 +22,9 @@ class ValueFader {
   void setOff(std::int32_t flag);
   void showValueBox(std::int32_t flag);
   void draw();
-  TrackGeometry track() const { return {x, y, width, min, max, length, kFaderHandleZone, kFaderStepMargin}; }
+  TrackGeometry track() const { return valueFaderGeometry(*layout, min, max); }
 
+  const WidgetLayout* layout;
   HWND window;
   HDC background;
   HFONT* font;
@@ -50,8 +51,9 @@ class ZoomFader {
   void dragTo(std::int32_t px, std::int32_t py);
   bool stepToward(std::int32_t px, std::int32_t py, float step);
   void draw();
-  TrackGeometry track() const { return {x, y, width, min, max, length, kZoomHandleZone, kZoomStepMargin}; }
+  TrackGeometry track() const { return zoomFaderGeometry(*layout, min, max); }
 
+  const WidgetLayout* layout;
   HWND window;
   HDC background;
   HBITMAP handleBitmap;

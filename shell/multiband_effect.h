@@ -44,6 +44,11 @@ class MultibandEffect : public AudioEffect {
   // The settings the last block ran with. Audio thread only.
   const BlockSnapshot& lastBlockSnapshot() const { return lastSnapshot_; }
 
+  // The working values the next block reads, as the live values hold them
+  // now. Public so that the signal-path tests run the chain with the very
+  // settings an instance gives it.
+  BlockSettings blockSettings() const;
+
   // False when construction could not allocate the program table.
   bool isReady() const { return programs_ != nullptr; }
   Program& currentProgram() { return (*programs_)[curProgram_.get()]; }
@@ -78,7 +83,6 @@ class MultibandEffect : public AudioEffect {
 
   void applyParameter(std::int32_t index, float value);
   void followLimiterThreshold(float thresholdWorking);
-  BlockSettings blockSettings() const;
   BlockSnapshot hostSnapshot();
 
   ProgramTable* programs_ = nullptr;

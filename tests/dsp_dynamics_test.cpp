@@ -35,13 +35,19 @@ TEST(Compressor, BlockTermsOfTheWorkedExample) {
 // is back at 1.0.
 TEST(Compressor, WorkedExampleAttackAndRelease) {
   const dsp::ReleaseTerms rt = dsp::releaseTerms(44100.0f);
+  // The step and gain of the attack sample, worked from the rate: step =
+  // rate - g' x 8.5e-5, gain = g' + step.
   struct Case {
     int band;
     std::int32_t length;
     double rate;
     int recovery;
+    double step;
+    double gain;
   };
-  const Case cases[] = {{0, 7044, 1.4086e-4, 7267}, {1, 9392, 1.2093e-4, 9945}, {2, 11740, 1.0897e-4, 12892}};
+  const Case cases[] = {{0, 7044, 1.4086e-4, 7267, 1.035967e-4, 0.4384951},
+                        {1, 9392, 1.2093e-4, 9945, 8.36667e-5, 0.4384751},
+                        {2, 11740, 1.0897e-4, 12892, 7.17067e-5, 0.4384632}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.band);
     const CompressorSettings c = dsp::compressorSettings(k.band, 24, kRatio6);
@@ -51,8 +57,8 @@ TEST(Compressor, WorkedExampleAttackAndRelease) {
     EXPECT_EQ(dsp::releaseLength(rt, target, c.releaseScale), k.length);
     EXPECT_NEAR(s.releaseRate, k.rate, 0.00005e-4);
     // The attack sample already carries the first release step.
-    EXPECT_EQ(s.releaseStep, static_cast<float>(s.releaseRate - static_cast<double>(target) * dsp::kReleaseSlope));
-    EXPECT_EQ(s.gain, static_cast<float>(static_cast<double>(target) + s.releaseStep));
+    EXPECT_NEAR(s.releaseStep, k.step, 0.00005e-4);  // as close as the rates are given
+    EXPECT_NEAR(s.gain, k.gain, 5e-8);
     int samples = 1;
     while (s.gain < 1.0f && samples < 100000) {
       dsp::compressorStep(s, c, rt, 0.0f);
@@ -99,12 +105,20 @@ TEST(Compressor, OneToOneNeverReducesAndZeroDbThresholdCapsAtFullScale) {
     EXPECT_EQ(s.gain, 1.0f) << p;
   }
 
+  // The target is 1 / p; the gains after the attack sample carry the first
+  // release step, worked by hand: 1.25 gives m = 2645, rate 1.477192e-4,
+  // step 7.97192e-5; 4 gives m = 26901, rate 7.32186e-5, step 5.19686e-5;
+  // 1e6 saturates m, leaving rate and step at about 4.25e-5.
   const CompressorSettings fullScale = dsp::compressorSettings(2, 0, kRatio6);
-  for (float p : {1.25f, 4.0f, 1e6f}) {
+  struct Case {
+    float peak;
+    double gain;
+    double tolerance;
+  };
+  for (const Case& k : {Case{1.25f, 0.8000797, 2e-7}, Case{4.0f, 0.2500520, 1e-7}, Case{1e6f, 4.35e-5, 1e-10}}) {
     CompressorState t;
-    dsp::compressorStep(t, fullScale, rt, p);
-    const float target = static_cast<float>(1.0 / p);
-    EXPECT_EQ(t.gain, static_cast<float>(static_cast<double>(target) + t.releaseStep)) << p;
+    dsp::compressorStep(t, fullScale, rt, k.peak);
+    EXPECT_NEAR(t.gain, k.gain, k.tolerance) << k.peak;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dsp/process.h"
+#include "dsp/publish.h"
 #include "tests/dsp_support.h"
 
 namespace {
@@ -123,11 +124,26 @@ TEST(Rms, FrameCountHalvesInsteadOfOverflowing) {
   EXPECT_NEAR(chain.state->rmsSumLeft.get(), 500.0f + blockLeft, 1e-3);
   EXPECT_NEAR(chain.state->rmsSumRight.get(), 1000.0f + probe.state->rmsSumRight.get(), 1e-3);
 
-  // A block as long as the whole range still lands inside it.
-  chain.state->rmsFrameCount.set(INT32_MAX);
-  Stereo silence(64);
-  chain.run(silence);
-  EXPECT_GT(chain.state->rmsFrameCount.get(), 0);
+}
+
+// A block as long as the whole 32-bit range (more than a buffer can hold, so
+// the block's write-back is called directly) still lands inside it: a full
+// count halves all the way to 0, and the old sums keep 2^-31 of their weight.
+TEST(Rms, BlockAsLongAsTheWholeRangeLandsInsideIt) {
+  SignalState s;
+  const float blockSums[2] = {3.0f, 5.0f};
+  s.rmsFrameCount.set(INT32_MAX);
+  s.rmsSumLeft.set(1024.0f);
+  s.rmsSumRight.set(2048.0f);
+  dsp::publishRms(s, blockSums, INT32_MAX);
+  EXPECT_EQ(s.rmsFrameCount.get(), INT32_MAX);
+  EXPECT_EQ(s.rmsSumLeft.get(), static_cast<float>(3.0 + 1024.0 / 2147483648.0));
+  EXPECT_EQ(s.rmsSumRight.get(), static_cast<float>(5.0 + 2048.0 / 2147483648.0));
+
+  SignalState fresh;
+  dsp::publishRms(fresh, blockSums, INT32_MAX);
+  EXPECT_EQ(fresh.rmsFrameCount.get(), INT32_MAX);
+  EXPECT_EQ(fresh.rmsSumLeft.get(), 3.0f);
 }
 
 }  // namespace

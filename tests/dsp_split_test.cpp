@@ -3,11 +3,12 @@
 #include <cmath>
 
 #include "dsp/band_split.h"
+#include "params/parameters.h"
 #include "tests/dsp_support.h"
+#include "tests/support/plugin_fixture.h"
 
 namespace {
 
-using dsp::FilterMemory;
 using dsp::SplitCoefficients;
 
 TEST(BandSplit, CoefficientsAt44100MatchTheWorkedValues) {
@@ -34,21 +35,32 @@ TEST(BandSplit, CoefficientsAt48000MatchTheWorkedValues) {
   EXPECT_EQ(c.a2, 0.777251363f);
 }
 
-// Runs one channel of a signal through all three sections.
+// The split as the frame loop runs it, seen one band at a time through a real
+// instance: the other two bands off, the band's compressor at 1:1 with a 0 dB
+// threshold, its mix at 0 dB, the limiter at full scale and no look-ahead or
+// output gain, so that the output is the band's own samples. Left channel.
 struct SplitRun {
   std::vector<float> band[3];
 };
 
 SplitRun split(const std::vector<float>& x, float sampleRate) {
-  const SplitCoefficients c = dsp::splitCoefficients(sampleRate);
-  FilterMemory m[3];
   SplitRun out;
-  for (float s : x) {
+  for (int on = 0; on < 3; ++on) {
+    orvalis::host::Instance fx(orvalis::plugintest::library().create());
+    fx.dispatch(effSetSampleRate, 0, 0, nullptr, sampleRate);
     for (int b = 0; b < 3; ++b) {
-      const float y = dsp::splitStep(c, b, m[b], s);
-      out.band[b].push_back(y);
-      dsp::shiftFilterMemory(m[b], s, y);
+      fx.setParameter(kHighOn + b, b == on ? 1.0f : 0.0f);
+      fx.setParameter(kThrH + b, 0.0f);
+      fx.setParameter(kRatioH + b, 0.0f);
+      fx.setParameter(kMixH + b, 120.0f);
     }
+    fx.setParameter(kThrLimiter, 0.0f);
+    fx.setParameter(kOutput, 24000.0f);
+    fx.setParameter(kLookAhead, 0.0f);
+    orvalis::plugintest::StereoBuffer io(x.size());
+    io.left = x;
+    io.right = x;
+    out.band[on] = orvalis::plugintest::renderInBlocks(fx, io, {512}).left;
   }
   return out;
 }

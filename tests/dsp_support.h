@@ -1,6 +1,6 @@
 #pragma once
-// Helpers shared by the signal-path tests: a whole chain with its buffers,
-// settings as program 0 holds them, and deterministic test signals.
+// Helpers shared by the signal-path tests: a real effect's signal path run
+// with settings a test may change, and deterministic test signals.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -10,18 +10,15 @@
 
 #include "dsp/process.h"
 #include "params/parameters.h"
+#include "shell/multiband_effect.h"
 
 namespace dsp_test {
 
+// Program 0's settings, from an effect just constructed. (Constructing one
+// restarts this thread's dither.)
 inline BlockSettings initSettings(float sampleRate = 44100.0f) {
-  BlockSettings s{};
-  for (int b = 0; b < 3; ++b) {
-    s.bandOn[b] = 1.0f;
-    s.threshold[b] = 20;
-    s.ratio[b] = quantiseRatio(4.0f / 38.0f);
-    s.mix[b] = 120;
-  }
-  s.lookAhead = 1.0f;
+  const auto effect = std::make_unique<MultibandEffect>(nullptr);
+  BlockSettings s = effect->blockSettings();
   s.sampleRate = sampleRate;
   return s;
 }
@@ -51,15 +48,12 @@ struct Stereo {
   std::size_t size() const { return left.size(); }
 };
 
-// A chain with its signal state, fresh as after construction with program 0.
+// The signal path of a real effect just constructed (program 0 loaded, this
+// thread's dither restarted), run with settings a test may change.
 struct Chain {
-  std::unique_ptr<SignalState> state = std::make_unique<SignalState>();
-  BlockSettings settings = initSettings();
-
-  Chain() {
-    state->limiterThresholdGain.set(thresholdGain(9));
-    resetDitherForThisThread();
-  }
+  std::unique_ptr<MultibandEffect> effect = std::make_unique<MultibandEffect>(nullptr);
+  SignalState* state = &effect->signal;
+  BlockSettings settings = effect->blockSettings();
 
   // Processes frames [first, first + count) of in into out.
   void block(const Stereo& in, Stereo& out, std::size_t first, std::int32_t count) {

@@ -17,10 +17,7 @@ const WidgetLayout& layoutOf(WidgetId id) { return kWidgets[static_cast<std::siz
 
 // What a commit sends for a typed text: converted, clamped by the fader,
 // then made whole (or left alone for ratios).
-float committed(WidgetId id, const char* text) {
-  const WidgetLayout& w = layoutOf(id);
-  return sentValue(w, clampToRange(entryFaderValue(w.type, text), w.min, w.max));
-}
+float committed(WidgetId id, const char* text) { return entryCommit(layoutOf(id), text).sent; }
 
 TEST(EditorInputMath, TypedTextsBecomeTheFaderValuesSent) {
   struct Case {
@@ -67,6 +64,7 @@ TEST(EditorInputMath, TypedTextsBecomeTheFaderValuesSent) {
   for (const Case& c : cases) EXPECT_EQ(committed(c.widget, c.text), c.sent) << layoutOf(c.widget).name << " '" << c.text << "'";
 
   // A ratio goes out unchanged, not as a whole number: "4.0 : 1" is 3 / 19.
+  EXPECT_EQ(entryCommit(layoutOf(kWidgetOutput), "30").faderValue, 0.0f);  // the fader stands where it clamped
   EXPECT_FLOAT_EQ(committed(kWidgetRatioH, "4.0 : 1"), 3.0f / 19.0f);
   EXPECT_FLOAT_EQ(committed(kWidgetRatioH, "4"), 3.0f / 19.0f);
 }

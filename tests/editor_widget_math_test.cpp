@@ -38,9 +38,10 @@ TEST(EditorWidgetMath, ClampTakesNanAndInfinitiesToTheRange) {
   EXPECT_EQ(clampToRange(1e30f, 0.0f, 24000.0f), 24000.0f);
   EXPECT_EQ(clampToRange(7.0f, 12.0f, 72.0f), 12.0f);
   // A range that collapsed to one point gives an undefined ratio; the position
-  // must still be a defined integer (the widget then does not draw it).
-  const std::int32_t pos = handlePosition(5.0f, 5.0f, 5.0f, 42.0f);
-  EXPECT_TRUE(pos == 0 || pos < 0 || pos > 42);
+  // must still be a defined integer: 0 for 0/0, the saturated end for x/0.
+  EXPECT_EQ(handlePosition(5.0f, 5.0f, 5.0f, 42.0f), 0);
+  EXPECT_EQ(handlePosition(6.0f, 5.0f, 5.0f, 42.0f), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(handlePosition(4.0f, 5.0f, 5.0f, 42.0f), std::numeric_limits<std::int32_t>::min());
 }
 
 TEST(EditorWidgetMath, HandleAndStepZonesAtTheirEdges) {

@@ -6,14 +6,21 @@
 
 #include "editor/multiband_editor.h"
 #include "shell/multiband_effect.h"
-#include "tests/support/test_host.h"
+#include "tests/support/plugin_fixture.h"
 
 namespace {
 
+using orvalis::host::hostLog;
+using orvalis::host::Instance;
+using orvalis::plugintest::library;
+
+MultibandEffect& effectOf(const Instance& instance) { return *static_cast<MultibandEffect*>(instance.get()->object); }
+
 class EffectTest : public testing::Test {
  protected:
-  MultibandEffect& fx() { return *static_cast<MultibandEffect*>(instance_->object); }
-  Instance instance_;
+  void SetUp() override { orvalis::host::resetHostLog(); }
+  MultibandEffect& fx() { return effectOf(instance_); }
+  Instance instance_{library().create()};
 };
 
 TEST_F(EffectTest, ConstructionLoadsInit) {
@@ -89,8 +96,8 @@ TEST_F(EffectTest, LoadingAProgramClearsTheCaptures) {
 
 TEST(EffectRefresh, EveryChangeAsksTheEditorToRefresh) {
   for (std::int32_t index : {3, 40, -1}) {
-    Instance instance;
-    auto& fx = *static_cast<MultibandEffect*>(instance->object);
+    Instance instance(library().create());
+    auto& fx = effectOf(instance);
     auto* editor = static_cast<MultibandEditor*>(fx.getEditor());
     ASSERT_NE(editor, nullptr);
     EXPECT_FALSE(editor->updatePending());
@@ -111,12 +118,30 @@ TEST_F(EffectTest, EditorChangesAreReportedNormalised) {
       {kOutputGainCopy, 15.849309921264648f, 15.849309921264648f}, {kDither, 1.0f, 1.0f},
   };
   for (const Case& c : cases) {
-    TestHost::automation.clear();
+    hostLog().automations.clear();
     fx().setParameterAutomated(c.index, c.working);
-    ASSERT_EQ(TestHost::automation.size(), 1u);
-    EXPECT_EQ(TestHost::automation[0].first, c.index);
-    EXPECT_EQ(TestHost::automation[0].second, c.reported) << c.index;
+    ASSERT_EQ(hostLog().automations.size(), 1u);
+    EXPECT_EQ(hostLog().automations[0].effect, instance_.get());
+    EXPECT_EQ(hostLog().automations[0].index, c.index);
+    EXPECT_EQ(hostLog().automations[0].value, c.reported) << c.index;
   }
+}
+
+// With two instances open, each change an editor makes is reported as
+// coming from its own instance.
+TEST(EffectAutomation, EventsNameTheInstanceTheyComeFrom) {
+  Instance first(library().create()), second(library().create());
+  orvalis::host::resetHostLog();
+  effectOf(second).setParameterAutomated(kThrM, 36.0f);
+  effectOf(first).setParameterAutomated(kMixH, 60.0f);
+  effectOf(second).setParameterAutomated(kDither, 1.0f);
+  const auto& events = hostLog().automations;
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].effect, second.get());
+  EXPECT_EQ(events[0].index, kThrM);
+  EXPECT_EQ(events[1].effect, first.get());
+  EXPECT_EQ(events[1].index, kMixH);
+  EXPECT_EQ(events[2].effect, second.get());
 }
 
 TEST_F(EffectTest, SampleRateKeepsTheLastGoodRate) {

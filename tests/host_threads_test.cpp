@@ -17,11 +17,14 @@
 #include "dsp/normalize_ceiling.h"
 #include "dsp/publish.h"
 #include "shell/multiband_effect.h"
-#include "tests/support/test_host.h"
+#include "tests/support/plugin_fixture.h"
 
 namespace {
 
-MultibandEffect& effectOf(const Instance& instance) { return *static_cast<MultibandEffect*>(instance->object); }
+using orvalis::host::Instance;
+using orvalis::plugintest::library;
+
+MultibandEffect& effectOf(const Instance& instance) { return *static_cast<MultibandEffect*>(instance.get()->object); }
 
 struct Block {
   std::vector<float> left, right;
@@ -31,7 +34,7 @@ struct Block {
 void process(const Instance& instance, Block& in, Block& out) {
   float* inputs[2] = {in.left.data(), in.right.data()};
   float* outputs[2] = {out.left.data(), out.right.data()};
-  instance->processReplacing(instance.get(), inputs, outputs, static_cast<std::int32_t>(in.left.size()));
+  instance.get()->processReplacing(instance.get(), inputs, outputs, static_cast<std::int32_t>(in.left.size()));
 }
 
 float peakOf(const Block& b) {
@@ -48,7 +51,7 @@ constexpr float kNormalizeStartGain = 15.849309921264648f;
 // it off the gain is one a program without the normalizer sets, never the
 // normalizer's +24 dB start.
 TEST(HostThreads, EveryBlockRunsOnOneConsistentSetOfSettings) {
-  Instance instance;
+  Instance instance{library().create()};
   MultibandEffect& fx = effectOf(instance);
   // Init and User 1 without the normalizer; Mastering 1, Heavy and Constant Hi
   // with it, the first storing an Output of about +5.5 dB.
@@ -70,7 +73,7 @@ TEST(HostThreads, EveryBlockRunsOnOneConsistentSetOfSettings) {
     for (std::size_t n = 0; !done.load(); ++n) {
       const std::int32_t step = steps[n % std::size(steps)];
       if (step == kSwitchOn) {
-        instance.set(kNormalize, 1.0f);
+        instance.setParameter(kNormalize, 1.0f);
       } else {
         instance.dispatch(effSetProgram, 0, step);
       }
@@ -116,16 +119,16 @@ TEST(HostThreads, EveryBlockRunsOnOneConsistentSetOfSettings) {
 // has set Output but not yet Normalize, runs on the settings from before the
 // change; the next block has all of it.
 TEST(HostThreads, ABlockDuringAChangeSeesNoneOfIt) {
-  Instance instance;
+  Instance instance{library().create()};
   MultibandEffect& fx = effectOf(instance);
   Block in(64, 0.5f), out(64);
   auto processOnAudioThread = [&] { std::thread([&] { process(instance, in, out); }).join(); };
   processOnAudioThread();
   const float before = fx.lastBlockSnapshot().outputGain;
   fx.asOneHostChange([&] {
-    instance.set(kOutput, 0.0f);  // +24 dB
+    instance.setParameter(kOutput, 0.0f);  // +24 dB
     processOnAudioThread();
-    instance.set(kNormalize, 1.0f);
+    instance.setParameter(kNormalize, 1.0f);
   });
   EXPECT_EQ(fx.lastBlockSnapshot().settings.normalize, 0);
   EXPECT_EQ(fx.lastBlockSnapshot().outputGain, before);
@@ -139,7 +142,7 @@ TEST(HostThreads, ABlockDuringAChangeSeesNoneOfIt) {
 // have returned, the live value is the current program's, so the value went
 // into the program that was current while it was written.
 TEST(HostThreads, ParametersLandInTheProgramCurrentWhileTheyAreWritten) {
-  Instance instance;
+  Instance instance{library().create()};
   MultibandEffect& fx = effectOf(instance);
   constexpr int kRounds = 20000;
   constexpr std::int32_t kParam = kFirstSpare;
@@ -153,7 +156,7 @@ TEST(HostThreads, ParametersLandInTheProgramCurrentWhileTheyAreWritten) {
     }
   });
   for (int r = 0; r < kRounds; ++r) {
-    instance.set(kParam, static_cast<float>(r + 1));
+    instance.setParameter(kParam, static_cast<float>(r + 1));
     round.arrive_and_wait();
     const float live = fx.live.spare[0].get();
     const float stored = fx.currentProgram().spare[0].get();
@@ -165,7 +168,7 @@ TEST(HostThreads, ParametersLandInTheProgramCurrentWhileTheyAreWritten) {
 }
 
 TEST(HostThreads, ProgramNamesNeverTear) {
-  Instance instance;
+  Instance instance{library().create()};
   const std::string names[2] = {std::string(23, 'a'), std::string(23, 'b')};
   std::atomic<bool> done{false};
   std::thread writer([&] {
@@ -184,13 +187,13 @@ TEST(HostThreads, ProgramNamesNeverTear) {
 // A pulse published while the editor is between two ticks is shown by exactly
 // one tick, and every processed frame is counted in exactly one RMS reading.
 TEST(HostThreads, MeterTakesShowEveryBlockExactlyOnce) {
-  Instance instance;
+  Instance instance{library().create()};
   MultibandEffect& fx = effectOf(instance);
   for (std::int32_t b = 0; b < 3; ++b) {
-    instance.set(kRatioH + b, 0.0f);  // 1:1, so the pulse passes unchanged
+    instance.setParameter(kRatioH + b, 0.0f);  // 1:1, so the pulse passes unchanged
     fx.setParameter(kMixH + b, 0.0f);
   }
-  instance.set(kLookAhead, 0.0f);  // the master capture sees the pulse in its own block
+  instance.setParameter(kLookAhead, 0.0f);  // the master capture sees the pulse in its own block
   constexpr int kBlocks = 4000;
   constexpr int kPulseEvery = 50;
   constexpr std::int32_t kFrames = 32;
@@ -230,7 +233,7 @@ TEST(HostThreads, MeterTakesShowEveryBlockExactlyOnce) {
 // takes. The output stays finite and in range; ThreadSanitizer sees every
 // access.
 TEST(HostThreads, HostCallsRaceProcessing) {
-  Instance instance;
+  Instance instance{library().create()};
   MultibandEffect& fx = effectOf(instance);
   std::atomic<bool> done{false};
   std::atomic<bool> allFinite{true};
@@ -252,7 +255,7 @@ TEST(HostThreads, HostCallsRaceProcessing) {
   std::thread host([&] {
     char name[32] = "Racing";
     for (std::uint32_t n = 0; !done.load(); ++n) {
-      instance.set(static_cast<std::int32_t>(n % kNumParams), static_cast<float>(n % 7) / 6.0f);
+      instance.setParameter(static_cast<std::int32_t>(n % kNumParams), static_cast<float>(n % 7) / 6.0f);
       if (n % 5 == 0) instance.dispatch(effSetProgram, 0, n % kNumPrograms);
       if (n % 7 == 0) instance.dispatch(effSetProgramName, 0, 0, name);
       if (n % 11 == 0) instance.dispatch(effMainsChanged, 0, n % 2);
@@ -274,7 +277,7 @@ TEST(HostThreads, HostCallsRaceProcessing) {
   editor.join();
   EXPECT_TRUE(allFinite);
   for (std::int32_t i = 0; i < kNumParams; ++i) {
-    const float v = instance.get(i);
+    const float v = instance.getParameter(i);
     EXPECT_TRUE(v >= 0.0f && v <= 1.0f) << i;
   }
 }
@@ -283,10 +286,10 @@ TEST(HostThreads, HostCallsRaceProcessing) {
 // writes that frame into slot 0, the one the next frame reads when the delay
 // is back on, exactly as a run without look-ahead leaves it.
 TEST(HostThreads, OneFrameWithoutLookAheadWritesSlotZero) {
-  Instance withSwitch, without;
+  Instance withSwitch{library().create()}, without{library().create()};
   MultibandEffect& a = effectOf(withSwitch);
   MultibandEffect& b = effectOf(without);
-  without.set(kLookAhead, 0.0f);
+  without.setParameter(kLookAhead, 0.0f);
   Block in(100), out(100), one(1), oneOut(1);
   std::uint32_t seed = 3;
   for (std::size_t i = 0; i < 100; ++i) {
@@ -300,7 +303,7 @@ TEST(HostThreads, OneFrameWithoutLookAheadWritesSlotZero) {
   process(without, in, out);
   ASSERT_EQ(a.signal.delayPos, 100);
 
-  withSwitch.set(kLookAhead, 0.0f);
+  withSwitch.setParameter(kLookAhead, 0.0f);
   process(withSwitch, one, oneOut);
   process(without, one, oneOut);
   EXPECT_EQ(a.signal.delayPos, 0);

@@ -37,7 +37,16 @@ while read -r name; do
   [[ "$lower" =~ $allowed ]] || fail "imports from $name, which is not a Windows system DLL this plug-in may use"
 done <<<"$dlls"
 
-imported=$(awk '/^\tDLL Name:/ {on=1; next} on && /^\t[0-9a-f]+[ \t]+[0-9]+[ \t]+/ {print $3} /^$/ {on=0}' <<<"$headers")
+# "DLL function" pairs, one a line.
+pairs=$(awk '/^\tDLL Name:/ {dll=tolower($3); next} dll != "" && /^\t[0-9a-f]+[ \t]+[0-9]+[ \t]+/ {print dll, $3} /^$/ {dll=""}' <<<"$headers")
+imported=$(awk '{print $2}' <<<"$pairs")
+# The checks above and below pass on nothing: the DLLs the plug-in cannot do
+# without, with a function each it is known to call, must have been read
+# first, or objdump's layout has changed under this script.
+for required in kernel32.dll:CloseHandle user32.dll:BeginPaint gdi32.dll:BitBlt advapi32.dll:RegCreateKeyExA msvcrt.dll:malloc; do
+  grep -qx "${required%%:*} ${required#*:}" <<<"$pairs" ||
+    fail "did not find ${required#*:} imported from ${required%%:*}: the import table was not read"
+done
 maths='^_?(sin|cos|tan|asin|acos|atan|atan2|sinh|cosh|tanh|pow|exp|exp2|expm1|log|log10|log2|log1p|sqrt|cbrt|hypot|floor|ceil|round|lround|llround|trunc|rint|lrint|fmod|remainder|modf|frexp|ldexp|fabs)[fl]?$'
 bad=$(grep -E "$maths" <<<"$imported" || true)
 [[ -z "$bad" ]] || fail "imports maths functions: ${bad//$'\n'/ }"

@@ -153,6 +153,39 @@ TEST_F(EditorInputTest, APressBesideTheHandleStepsAndOnItGrabs) {
   expectSent({}, "after the release a move does nothing");
 }
 
+// With two instances' editors open, a press in each is reported to the host
+// as coming from that editor's instance.
+TEST_F(EditorInputTest, AutomationNamesTheInstanceWhoseEditorWasUsed) {
+  host::Instance other(library().create());
+  ASSERT_TRUE(other);
+  HWND otherFrame = makeFrame(0, 0, "other frame", true, false);
+  ASSERT_EQ(other.dispatch(effEditOpen, 0, 0, otherFrame), 1);
+  HWND otherEditor = FindWindowExA(otherFrame, nullptr, "Orvalis", nullptr);
+  ASSERT_NE(otherEditor, nullptr);
+  set({{kThrH, 40.0f}});
+  other.setParameter(kThrH, 40.0f);
+  other.dispatch(effEditIdle);
+  pump(20);
+  const std::size_t first = host::hostLog().automations.size();
+
+  // Below the handle: one step, and no drag is left behind.
+  SendMessageA(otherEditor, WM_LBUTTONDOWN, MK_LBUTTON, at(70, 120));
+  SendMessageA(otherEditor, WM_LBUTTONUP, 0, at(70, 120));
+  press(70, 120);
+  release(70, 120);
+  const auto& log = host::hostLog().automations;
+  ASSERT_EQ(log.size(), first + 2);
+  EXPECT_EQ(log[first].effect, other.get());
+  EXPECT_EQ(log[first].index, kThrH);
+  EXPECT_EQ(log[first + 1].effect, fx.get());
+  EXPECT_EQ(log[first + 1].index, kThrH);
+  mark = log.size();
+
+  other.dispatch(effEditClose);
+  DestroyWindow(otherFrame);
+  pump(10);
+}
+
 TEST_F(EditorInputTest, ALostCaptureEndsTheDrag) {
   set({{kMixM, 120.0f}});
   // MixM: origin (406, 271), 73 pixels, 0..240; 120 stands at 36.

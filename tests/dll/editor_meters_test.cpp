@@ -258,6 +258,99 @@ TEST_F(EditorMetersTest, FullScaleMasterLightsTo225WithAGreenHoldAndRedAbove) {
   EXPECT_TRUE(sawRed);
 }
 
+// A press on the output meter restarts its peak hold: at the next tick the
+// marker drops from the old peak to the level now shown. A press one pixel
+// left of the meter's press area leaves the hold where it is.
+TEST_F(EditorMetersTest, APressOnTheOutputMeterRestartsItsPeakHold) {
+  auto markerNow = [&] {
+    tick();
+    return outputColumn(shot(), background, outputLit, 0);
+  };
+  auto pressAt = [&](int x, int y) {
+    SendMessageA(child, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageA(child, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  };
+  // 40 ticks of 1.5: the hold counter has wrapped once and taken the peak.
+  for (int i = 0; i < 40; ++i) {
+    publishMaster(1.5f);
+    tick();
+  }
+  publishMaster(0.25f);
+  const Bar held = markerNow();
+  ASSERT_GE(held.holdRow, 0);
+  EXPECT_EQ(held.holdColour, kRed);
+  ASSERT_LT(held.lit, 262);
+
+  publishMaster(0.25f);
+  pressAt(604, 200);
+  const Bar outside = markerNow();
+  EXPECT_EQ(outside.mismatches, 0);
+  EXPECT_EQ(outside.holdRow, held.holdRow) << "a press beside the meter moved the hold";
+
+  // The restarted marker sits on the top of the bar of that tick, hidden by
+  // it; the next tick's bar has fallen below it and shows it.
+  publishMaster(0.25f);
+  pressAt(605, 200);
+  const Bar restarted = markerNow();
+  EXPECT_EQ(restarted.mismatches, 0);
+  EXPECT_EQ(restarted.holdRow, -1);
+  publishMaster(0.25f);
+  const Bar next = markerNow();
+  ASSERT_LT(next.lit, restarted.lit);
+  EXPECT_EQ(next.holdRow, kOutputMeterArea[0].height - restarted.lit) << "the marker of the restart tick's level";
+  EXPECT_EQ(next.holdColour, kGreen);
+}
+
+// The same for the gain-reduction meters, each of which restarts only its
+// own hold: a press on the Mid meter moves the Mid marker to the Mid bar, a
+// press one pixel left of the High meter moves nothing.
+TEST_F(EditorMetersTest, APressOnAGainReductionMeterRestartsOnlyItsHold) {
+  auto publishReduction = [&](float gain) {
+    SignalState& s = effect().signal;
+    for (int d = 0; d < kNumDisplays; ++d) {
+      for (Shared<float>* f : {&s.captureMaxLeft[d], &s.captureMaxRight[d]}) f->set(0.5f);
+      for (Shared<float>* f : {&s.captureGainAtMaxLeft[d], &s.captureGainAtMaxRight[d]}) f->set(gain);
+    }
+  };
+  auto stripsNow = [&] {
+    tick();
+    const Picture p = shot();
+    std::vector<Bar> bars;
+    for (int d = 0; d < kNumDisplays; ++d) bars.push_back(gainReductionStrip(p, background, grLit, d));
+    return bars;
+  };
+  auto pressAt = [&](int x, int y) {
+    SendMessageA(child, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageA(child, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  };
+  // 12 dB of reduction long enough for every hold to take it, then 2 dB.
+  for (int i = 0; i < 40; ++i) {
+    publishReduction(0.25f);
+    tick();
+  }
+  publishReduction(0.8f);
+  const std::vector<Bar> held = stripsNow();
+  for (int d = 0; d < kNumDisplays; ++d) {
+    ASSERT_GE(held[d].holdRow, 0) << "meter " << d;
+    ASSERT_LT(held[d].lit, held[d].holdRow) << "meter " << d;
+  }
+
+  publishReduction(0.8f);
+  pressAt(307, 16 + 60);
+  publishReduction(0.8f);
+  pressAt(308, 154 + 60);
+  const std::vector<Bar> after = stripsNow();
+  for (int d = 0; d < kNumDisplays; ++d) {
+    EXPECT_EQ(after[d].mismatches, 0) << "meter " << d;
+    if (d == 1) {
+      EXPECT_EQ(after[d].holdRow, after[d].lit) << "the Mid marker sits just below its bar";
+      EXPECT_LT(after[d].holdRow, held[d].holdRow - 20);
+    } else {
+      EXPECT_EQ(after[d].holdRow, held[d].holdRow) << "meter " << d << " lost its hold";
+    }
+  }
+}
+
 TEST_F(EditorMetersTest, NormalizeCapsTheBarsAt224) {
   fx.setParameter(kNormalize, 1.0f);
   ASSERT_NE(effect().live.normalize.get(), 0);

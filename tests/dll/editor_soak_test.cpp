@@ -6,11 +6,11 @@
 // in the process's GDI handle table, windows by enumeration, and the handles
 // an editor created are checked one by one after its close.
 #include <windows.h>
-#include <psapi.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "editor/layout.h"
@@ -81,11 +81,31 @@ std::uint64_t heapBytesInUse() {
   return total;
 }
 
+// Committed private memory, summed region by region: Wine leaves the
+// PrivateUsage of the process memory counters at 0.
 std::uint64_t privateBytes() {
-  PROCESS_MEMORY_COUNTERS_EX counters{};
-  counters.cb = sizeof counters;
-  K32GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
-  return counters.PrivateUsage;
+  std::uint64_t total = 0;
+  MEMORY_BASIC_INFORMATION info;
+  for (const char* at = nullptr; VirtualQuery(at, &info, sizeof info) == sizeof info;
+       at = static_cast<const char*>(info.BaseAddress) + info.RegionSize) {
+    if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE) total += info.RegionSize;
+  }
+  return total;
+}
+
+// The four counters a leak check compares. A counter that cannot be read
+// would compare equal to itself, so the checks first require each to be read.
+struct Counters {
+  long gdi = gdiObjects();
+  long windows = threadWindows();
+  std::uint64_t heap = heapBytesInUse();
+  std::uint64_t priv = privateBytes();
+  bool readable() const { return gdi > 0 && windows > 0 && heap > 0 && priv > 0; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Counters& c) {
+  return out << "GDI objects " << c.gdi << ", windows " << c.windows << ", heap bytes " << c.heap << ", private bytes "
+             << c.priv;
 }
 
 MultibandEffect& effectOf(const host::Instance& instance) {
@@ -200,6 +220,37 @@ struct AnchorEditor {
   HWND frame;
 };
 
+// Each counter sees what the leak checks look for: ten bitmaps, one window,
+// a heap block and committed private pages raise it, and freeing them
+// brings it back.
+TEST_F(EditorSoakTest, CountersSeeObjectsComeAndGo) {
+  const Counters before;
+  ASSERT_TRUE(before.readable()) << before;
+  HGDIOBJ bitmaps[10];
+  for (HGDIOBJ& b : bitmaps) b = CreateBitmap(8, 8, 1, 32, nullptr);
+  HWND window = makeFrame(0, 0, "probe", false, false);
+  void* block = HeapAlloc(GetProcessHeap(), 0, 64 * 1024);
+  constexpr std::size_t kPages = 8u * 1024u * 1024u;
+  void* pages = VirtualAlloc(nullptr, kPages, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  ASSERT_TRUE(block != nullptr && pages != nullptr && window != nullptr);
+  std::memset(pages, 1, kPages);
+  const Counters held;
+  EXPECT_EQ(held.gdi, before.gdi + 10);
+  EXPECT_EQ(held.windows, before.windows + 1);
+  EXPECT_GE(held.heap - before.heap, 64u * 1024u);
+  EXPECT_GE(held.priv - before.priv, kPages);
+
+  for (HGDIOBJ b : bitmaps) DeleteObject(b);
+  DestroyWindow(window);
+  HeapFree(GetProcessHeap(), 0, block);
+  VirtualFree(pages, 0, MEM_RELEASE);
+  const Counters after;
+  EXPECT_EQ(after.gdi, before.gdi);
+  EXPECT_EQ(after.windows, before.windows);
+  EXPECT_LE(after.heap, held.heap - 64u * 1024u);
+  EXPECT_LT(after.priv, held.priv - kPages / 2);
+}
+
 TEST_F(EditorSoakTest, TenThousandTicksWithAudioRunningLeaveNothingBehind) {
   AudioThread audio(fx);
   HWND child = open(frame);
@@ -207,19 +258,21 @@ TEST_F(EditorSoakTest, TenThousandTicksWithAudioRunningLeaveNothingBehind) {
   pump(50);
   // No message is pumped from here on, so every tick is one sent here.
   for (int i = 0; i < 50; ++i) SendMessageA(child, kRefreshMessage, 0, 0);
-  const long gdi = gdiObjects(), windows = threadWindows();
-  const std::uint64_t heap = heapBytesInUse(), priv = privateBytes();
+  const Counters before;
+  ASSERT_TRUE(before.readable()) << before;
   const int ringPos = state().meter.ringPos;
   constexpr int kTicks = 10000;
   for (int i = 0; i < kTicks; ++i) SendMessageA(child, kRefreshMessage, 0, 0);
 
   EXPECT_EQ(state().meter.ringPos, (ringPos + kTicks) % 122) << "every tick ran";
   EXPECT_GT(audio.blocks(), 100);
-  EXPECT_EQ(gdiObjects(), gdi);
-  EXPECT_EQ(threadWindows(), windows);
+  const Counters after;
+  ASSERT_TRUE(after.readable()) << after;
+  EXPECT_EQ(after.gdi, before.gdi);
+  EXPECT_EQ(after.windows, before.windows);
   // One leaked block per tick would be 10,000 blocks.
-  EXPECT_LT(heapBytesInUse() - heap, 16u * 1024u);
-  EXPECT_LT(privateBytes() - priv, 1024u * 1024u);
+  EXPECT_LT(after.heap - before.heap, 16u * 1024u);
+  EXPECT_LT(after.priv - before.priv, 1024u * 1024u);
   audio.stop();
 }
 
@@ -237,18 +290,20 @@ TEST_F(EditorSoakTest, TwoHundredOpenCloseCyclesLeaveNothingBehind) {
     return stillAlive(handles);
   };
   for (int i = 0; i < 3; ++i) cycle();
-  const long gdi = gdiObjects(), windows = threadWindows();
-  const std::uint64_t heap = heapBytesInUse(), priv = privateBytes();
+  const Counters before;
+  ASSERT_TRUE(before.readable()) << before;
   int leftBehind = 0;
   for (int i = 0; i < 200; ++i) leftBehind += cycle();
 
   EXPECT_EQ(leftBehind, 0);
   // The last close also frees what all editors share (bitmaps, surfaces,
   // font, pens): the table is back where it was.
-  EXPECT_EQ(gdiObjects(), gdi);
-  EXPECT_EQ(threadWindows(), windows);
-  EXPECT_LT(heapBytesInUse() - heap, 64u * 1024u);
-  EXPECT_LT(privateBytes() - priv, 4u * 1024u * 1024u);
+  const Counters after;
+  ASSERT_TRUE(after.readable()) << after;
+  EXPECT_EQ(after.gdi, before.gdi);
+  EXPECT_EQ(after.windows, before.windows);
+  EXPECT_LT(after.heap - before.heap, 64u * 1024u);
+  EXPECT_LT(after.priv - before.priv, 4u * 1024u * 1024u);
   audio.stop();
 }
 
@@ -405,7 +460,12 @@ TEST_F(EditorSoakTest, InstanceClosedWithMessagesStillQueued) {
   DestroyWindow(frame);
   frame = nullptr;
   pump(20);
-  EXPECT_GT(threadWindows(), 0);  // the anchor's frame and editor are still there
+  // The other instance's editor lives on and still ticks.
+  EditorState& anchorState = effectOf(anchor.instance).editorState;
+  ASSERT_TRUE(IsWindow(static_cast<HWND>(anchorState.window)));
+  const int ringPos = anchorState.meter.ringPos;
+  SendMessageA(static_cast<HWND>(anchorState.window), kRefreshMessage, 0, 0);
+  EXPECT_EQ(anchorState.meter.ringPos, (ringPos + 1) % 122);
 }
 
 // The window of an earlier opening is destroyed by its host after the editor

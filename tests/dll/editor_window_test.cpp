@@ -4,6 +4,8 @@
 // from text that GDI renders in the same process, never from fixed pixels.
 #include <windows.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -422,6 +424,48 @@ TEST_F(EditorWindowTest, StoredSettingsApplyAtOpenAndCommandsWriteAllSix) {
   fx.setParameter(kZoomL, 1.0f);
   OpenEditor again(fx, 0, 0);
   EXPECT_FLOAT_EQ(zoomWorking(fx, kZoomL), 2.0f);
+}
+
+// The normalizer's ceiling is the editor's setting, read from the registry
+// when an editor opens or picked from its menu: with Normalize on, the
+// output's peak comes to rest at it.
+float normalizedPeak(const host::Instance& instance) {
+  instance.setParameter(kNormalize, 1.0f);
+  const StereoBuffer out = renderInBlocks(instance, testSignal(44100), {512});
+  float peak = 0.0f;
+  for (std::size_t i = 0; i < out.frames(); ++i) peak = std::max({peak, std::fabs(out.left[i]), std::fabs(out.right[i])});
+  return peak;
+}
+
+TEST_F(EditorWindowTest, TheNormalizeCeilingFromTheRegistryOrTheMenuReachesTheAudio) {
+  struct Case {
+    DWORD stored;
+    UINT command;
+    float ceiling;
+  };
+  const Case cases[] = {
+      {0, IDM_NORMALIZE_0, 0.99995f},
+      {1, IDM_NORMALIZE_001, 0.9988f},
+      {2, IDM_NORMALIZE_009, 0.9895f},
+      {3, IDM_NORMALIZE_005, 0.9941f},
+  };
+  for (const Case& c : cases) {
+    writeDword("subAN", c.stored);
+    host::Instance stored(library().create());
+    {
+      OpenEditor ed(stored, 0, 0);
+      ASSERT_EQ(ed.answer, 1);
+    }
+    EXPECT_NEAR(normalizedPeak(stored), c.ceiling, 2e-7f) << "stored " << c.stored;
+
+    writeDword("subAN", c.stored == 0 ? 2 : 0);  // the menu changes it from another setting
+    host::Instance chosen(library().create());
+    {
+      OpenEditor ed(chosen, 0, 0);
+      SendMessageA(ed.child, WM_COMMAND, c.command, 0);
+    }
+    EXPECT_NEAR(normalizedPeak(chosen), c.ceiling, 2e-7f) << "menu command " << c.command;
+  }
 }
 
 TEST_F(EditorWindowTest, StoredValuesOutsideTheirSetsKeepTheDefaults) {

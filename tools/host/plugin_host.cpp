@@ -1,7 +1,5 @@
 #include "tools/host/plugin_host.h"
 
-#include <windows.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -30,25 +28,6 @@ VstIntPtr VSTCALL hostCallback(AEffect* effect, std::int32_t opcode, std::int32_
       log.otherOpcodes.push_back(opcode);
       return 0;
   }
-}
-
-PluginLibrary::PluginLibrary(const std::string& path) {
-  HMODULE module = LoadLibraryA(path.c_str());
-  if (module == nullptr) {
-    error_ = "LoadLibrary failed for " + path + " (error " + std::to_string(GetLastError()) + ")";
-    return;
-  }
-  module_ = module;
-  FARPROC proc = GetProcAddress(module, "main");
-  if (proc == nullptr) {
-    error_ = "no export named main in " + path;
-    return;
-  }
-  entry_ = reinterpret_cast<PluginEntry>(reinterpret_cast<void*>(proc));
-}
-
-PluginLibrary::~PluginLibrary() {
-  if (module_ != nullptr) FreeLibrary(static_cast<HMODULE>(module_));
 }
 
 AEffect* PluginLibrary::create(audioMasterCallback callback) const {

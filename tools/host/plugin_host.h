@@ -38,10 +38,15 @@ void resetHostLog();
 VstIntPtr VSTCALL hostCallback(AEffect* effect, std::int32_t opcode, std::int32_t index, VstIntPtr value,
                                void* ptr, float opt);
 
+// A plug-in's entry point: loaded from a library file (Windows only), or
+// linked into the program (the native tests).
 class PluginLibrary {
  public:
   explicit PluginLibrary(const std::string& path);
-  ~PluginLibrary();
+  explicit PluginLibrary(PluginEntry linkedIn) : entry_(linkedIn) {}
+  ~PluginLibrary() {
+    if (unload_ != nullptr) unload_(module_);
+  }
   PluginLibrary(const PluginLibrary&) = delete;
   PluginLibrary& operator=(const PluginLibrary&) = delete;
 
@@ -53,6 +58,7 @@ class PluginLibrary {
 
  private:
   void* module_ = nullptr;
+  void (*unload_)(void* module) = nullptr;
   PluginEntry entry_ = nullptr;
   std::string error_;
 };

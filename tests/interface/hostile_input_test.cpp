@@ -5,9 +5,9 @@
 #include <cstring>
 #include <limits>
 
-#include "tests/dll/dll_fixture.h"
+#include "tests/support/plugin_fixture.h"
 
-namespace orvalis::dlltest {
+namespace orvalis::plugintest {
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -36,7 +36,7 @@ const OpcodeCall kOpcodeCalls[] = {
     {INT_MIN, std::numeric_limits<VstIntPtr>::min(), -kInf},
 };
 
-using HostileInputTest = DllTest;
+using HostileInputTest = PluginTest;
 
 TEST_F(HostileInputTest, EveryOpcodeWithNullPointer) {
   for (const OpcodeCall& call : kOpcodeCalls) {
@@ -126,7 +126,7 @@ const ExtremeCase kExtremeCases[] = {
     {19, kInf, "On"},
 };
 
-class ExtremeValueTest : public DllTest, public ::testing::WithParamInterface<ExtremeCase> {};
+class ExtremeValueTest : public PluginTest, public ::testing::WithParamInterface<ExtremeCase> {};
 
 TEST_P(ExtremeValueTest, DisplayIsDefinedAndCut) {
   const ExtremeCase& c = GetParam();
@@ -177,4 +177,4 @@ TEST(HostileSampleRate, BadRatesKeepTheLastGoodOne) {
 }
 
 }  // namespace
-}  // namespace orvalis::dlltest
+}  // namespace orvalis::plugintest

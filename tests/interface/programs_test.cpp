@@ -3,9 +3,10 @@
 #include <climits>
 #include <cstring>
 
-#include "tests/dll/dll_fixture.h"
+#include "params/parameters.h"
+#include "tests/support/plugin_fixture.h"
 
-namespace orvalis::dlltest {
+namespace orvalis::plugintest {
 namespace {
 
 // What a host shows after loading each program, as display texts. The Output
@@ -42,7 +43,7 @@ const ProgramCase kPrograms[15] = {
     {"User 8", {"-6.0", "-6.0", "-6.0"}, {"1.0", "1.0", "1.0"}, {"0.0", "0.0", "0.0"}, " 2", "-1.0", "Off", "Off", "Off", "0.00"},
 };
 
-using ProgramTest = DllTest;
+using ProgramTest = PluginTest;
 
 TEST_F(ProgramTest, FactoryProgramsLoadAsTabled) {
   // Loaded from the last to the first, so that no program is seen only right
@@ -98,8 +99,10 @@ TEST_F(ProgramTest, ProgramNumbersOutsideTheTableAreIgnored) {
   fx.setProgram(2);
   // Loading program 2 again would bring its followed Output (6.00) back.
   fx.setParameter(17, 24000.0f);
-  for (VstIntPtr value :
-       {VstIntPtr{15}, VstIntPtr{-1}, VstIntPtr{INT_MAX}, VstIntPtr{INT_MIN}, (VstIntPtr{1} << 32) + 3}) {
+  // The last: 2^32 + 3 where the pointer-sized value has 64 bits (a program
+  // number must not be cut to its low 32 bits), 2^30 + 3 where it has 32.
+  const VstIntPtr wide = (VstIntPtr{1} << (sizeof(VstIntPtr) > 4 ? 32 : 30)) + 3;
+  for (VstIntPtr value : {VstIntPtr{15}, VstIntPtr{-1}, VstIntPtr{INT_MAX}, VstIntPtr{INT_MIN}, wide}) {
     EXPECT_EQ(fx.dispatch(effSetProgram, 0, value), 0) << "program " << value;
     EXPECT_EQ(fx.program(), 2) << "program " << value;
   }
@@ -129,6 +132,9 @@ TEST_F(ProgramTest, NamesAreCutTo23CharactersAndStayInTheirBuffer) {
     EXPECT_TRUE(name.terminated);
     EXPECT_TRUE(name.tailIntact) << "name of " << c.sent.size() << " characters wrote past byte 23";
   }
+  char* noName = nullptr;
+  fx.dispatch(effSetProgramName, 0, 0, noName);
+  EXPECT_EQ(fx.programName(), "Bass bus");
   // The name belongs to program 0 only.
   fx.setProgram(1);
   EXPECT_EQ(fx.programName(), "Mastering 1");
@@ -136,5 +142,42 @@ TEST_F(ProgramTest, NamesAreCutTo23CharactersAndStayInTheirBuffer) {
   EXPECT_EQ(fx.programName(), "Bass bus");
 }
 
+// A host that saves a program as the 31 values it reads and restores them in
+// index order on a fresh instance gets the same readings, texts and audio.
+// Except with Normalize on: switching it on restarts the normalizer at +24 dB
+// (its search for the ceiling begins anew), and Normalize comes after Output
+// in index order, so the restored Output reads +24 dB, not the level the
+// limiter threshold had set, and the first frames sound louder until a peak
+// lowers the gain.
+TEST(ProgramRestore, EveryProgramRestoredThroughItsParametersReadsAndSoundsTheSame) {
+  const StereoBuffer input = testSignal(8192);
+  for (std::int32_t p = 0; p < 15; ++p) {
+    SCOPED_TRACE("program " + std::to_string(p));
+    host::Instance saved(library().create());
+    saved.setProgram(p);
+    float values[31];
+    for (std::int32_t i = 0; i < 31; ++i) values[i] = saved.getParameter(i);
+    const bool normalizing = values[kNormalize] != 0.0f;
+
+    host::Instance restored(library().create());
+    for (std::int32_t i = 0; i < 31; ++i) restored.setParameter(i, values[i]);
+    for (std::int32_t i = 0; i < 31; ++i) {
+      if (normalizing && i == kOutput) continue;
+      EXPECT_EQ(restored.getParameter(i), values[i]) << "parameter " << i;
+      EXPECT_EQ(restored.paramDisplay(i), saved.paramDisplay(i)) << "parameter " << i;
+    }
+    if (normalizing) {
+      EXPECT_EQ(restored.paramDisplay(kOutput), "24.00");
+      continue;
+    }
+    // Each render starts from a fresh dither sequence: creating an instance
+    // restarts this thread's.
+    const StereoBuffer fromRestored = renderInBlocks(restored, input, {512});
+    host::Instance restart(library().create());
+    const StereoBuffer fromSaved = renderInBlocks(saved, input, {512});
+    EXPECT_TRUE(sameBits(fromRestored, fromSaved));
+  }
+}
+
 }  // namespace
-}  // namespace orvalis::dlltest
+}  // namespace orvalis::plugintest

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "tests/dll/dll_fixture.h"
+#include "tests/support/plugin_fixture.h"
 
-namespace orvalis::dlltest {
+namespace orvalis::plugintest {
 namespace {
 
-using AudioTest = DllTest;
+using AudioTest = PluginTest;
 
 TEST_F(AudioTest, EveryFactoryProgramGivesFiniteBoundedOutput) {
   const StereoBuffer input = testSignal(44100);
@@ -97,4 +97,4 @@ TEST_F(AudioTest, SuspendClearsTheLookAheadDelay) {
 }
 
 }  // namespace
-}  // namespace orvalis::dlltest
+}  // namespace orvalis::plugintest

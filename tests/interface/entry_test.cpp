@@ -2,12 +2,12 @@
 #include <climits>
 #include <cmath>
 
-#include "tests/dll/dll_fixture.h"
+#include "tests/support/plugin_fixture.h"
 
-namespace orvalis::dlltest {
+namespace orvalis::plugintest {
 namespace {
 
-using EntryTest = DllTest;
+using EntryTest = PluginTest;
 
 TEST_F(EntryTest, RecordCarriesThePublishedIdentity) {
   const AEffect& e = *fx.get();
@@ -73,6 +73,8 @@ TEST_F(EntryTest, StartsOnProgramZeroWithItsValues) {
 
 TEST_F(EntryTest, ExtendedRequestsAreNotAnswered) {
   char text[256] = "sentinel";
+  EXPECT_EQ(fx.dispatch(effGetChunk, 0, 0, text), 0);
+  EXPECT_EQ(fx.dispatch(effGetVu), 0);
   EXPECT_EQ(fx.dispatch(effGetEffectName, 0, 0, text), 0);
   EXPECT_EQ(fx.dispatch(effGetVendorString, 0, 0, text), 0);
   EXPECT_EQ(fx.dispatch(effGetProductString, 0, 0, text), 0);
@@ -124,4 +126,4 @@ TEST(Entry, ThousandInstancesAreCreatedAndClosed) {
 }
 
 }  // namespace
-}  // namespace orvalis::dlltest
+}  // namespace orvalis::plugintest

@@ -1,5 +1,7 @@
-// The whole-chain golden cases, rendered by the real DLL through its record:
-// the x64 DLL under Wine must give the very bits the native build gives.
+// The whole-chain golden cases, rendered by a real instance through its
+// record, parameters set as a host sets them: every build (native, the
+// sanitizers, the static 32-bit build under qemu, the x64 DLL under Wine)
+// must give these exact bits.
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -7,11 +9,11 @@
 #include <map>
 #include <sstream>
 
-#include "tests/dll/dll_fixture.h"
+#include "tests/support/plugin_fixture.h"
 #include "tests/golden/golden_cases.h"
 #include "tests/golden/golden_signal.h"
 
-namespace orvalis::dlltest {
+namespace orvalis::plugintest {
 namespace {
 
 using golden::GoldenCase;
@@ -48,7 +50,7 @@ std::uint64_t renderCase(const GoldenCase& c) {
   return golden::hashCaseOutput(c, apply, [&](float** io, std::int32_t n) { instance.processReplacing(io, io, n); });
 }
 
-TEST(Golden, DllOutputMatchesTheNativeBuildBitForBit) {
+TEST(Golden, OutputIsBitExact) {
   for (const char* file : {"chain_golden.txt", "switch_golden.txt"}) {
     const std::vector<GoldenCase> cases = loadCases(std::string(ORVALIS_SOURCE_DIR "/tests/golden/") + file);
     ASSERT_FALSE(cases.empty()) << "no cases in " << file;
@@ -56,10 +58,10 @@ TEST(Golden, DllOutputMatchesTheNativeBuildBitForBit) {
       const std::uint64_t actual = renderCase(c);
       char hex[17];
       std::snprintf(hex, sizeof hex, "%016" PRIx64, actual);
-      EXPECT_EQ(actual, c.hash) << c.name << ": the DLL gives fnv1a64=" << hex;
+      EXPECT_EQ(actual, c.hash) << c.name << ": this build gives fnv1a64=" << hex;
     }
   }
 }
 
 }  // namespace
-}  // namespace orvalis::dlltest
+}  // namespace orvalis::plugintest

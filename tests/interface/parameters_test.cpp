@@ -5,9 +5,9 @@
 #include <cstring>
 #include <limits>
 
-#include "tests/dll/dll_fixture.h"
+#include "tests/support/plugin_fixture.h"
 
-namespace orvalis::dlltest {
+namespace orvalis::plugintest {
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -36,7 +36,7 @@ const Texts kInitTexts[31] = {
     {" --- ", " --- ", " --- "},
 };
 
-using ParameterTextTest = DllTest;
+using ParameterTextTest = PluginTest;
 
 TEST_F(ParameterTextTest, InitProgramTexts) {
   for (std::int32_t i = 0; i < 31; ++i) {
@@ -77,12 +77,14 @@ const ValueCase kValueCases[] = {
     {3, 1.0f, "-0.5", 1.0f / 72},
     {3, 0.99999f, "-36.0", 0.99999f},
     {16, 48.0f, "-24.0", 0.99999f},
+    {16, 9.0f, "-4.5", 9.0f / 48},
     // Ratios are always scaled and quantised to steps of 1/38.
     {6, 0.105f, "3.0", 4.0f / 38},
     {7, 3.0f / 38, "2.5", 3.0f / 38},
     {8, 1.0f, "20.0", 1.0f},
     {6, 0.0f, "1.0", 0.0f},
     {9, 20.0f, "20", 0.99999f},
+    {9, 0.5f, "10", 0.5f},
     {10, 0.5f, "10", 0.5f},
     {13, 0.0f, "12.0", 0.0f},
     {14, 150.0f, "-3.0", 150.0f / 240},
@@ -96,20 +98,25 @@ const ValueCase kValueCases[] = {
     {19, 0.99999f, "Off", 0.99999f},
     {19, 1.0f, "On", 1.0f},
     {0, 0.5f, "Off", 0.5f},
+    {0, 1.0f, "On", 1.0f},
     {0, -1.0f, "On", -1.0f},
+    {0, kNaN, "Off", kNaN},
     {1, kNaN, "Off", kNaN},
     {2, 1e30f, "On", 1e30f},
     {2, -kInf, "On", -kInf},
     {20, 0.5f, "Off", 0.0f},
     {20, 1.0f, "On", 1.0f},
+    {21, 0.5f, "Off", 0.0f},
     {21, 1.0f, "On", 1.0f},
+    {22, 1.0f, "On", 1.0f},
     {22, -1.0f, "On", -1.0f},
     // The spare the editor uses carries any float, unscaled; the others store nothing readable.
     {18, 15.849309921264648f, "---", 15.849309921264648f},
     {23, 5.0f, " --- ", 0.0f},
+    {23, 0.7f, " --- ", 0.0f},
 };
 
-class ParameterValueTest : public DllTest, public ::testing::WithParamInterface<ValueCase> {};
+class ParameterValueTest : public PluginTest, public ::testing::WithParamInterface<ValueCase> {};
 
 TEST_P(ParameterValueTest, DisplayAndReadBack) {
   const ValueCase& c = GetParam();
@@ -123,7 +130,7 @@ TEST_P(ParameterValueTest, DisplayAndReadBack) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ParameterValueTest, ::testing::ValuesIn(kValueCases));
 
-using ParameterTest = DllTest;
+using ParameterTest = PluginTest;
 
 TEST_F(ParameterTest, ReadBackValueSentBackIsTheSame) {
   for (std::int32_t index : {3, 9, 13, 16, 17}) {
@@ -176,6 +183,16 @@ TEST_F(ParameterTest, LimiterThresholdDrivesOutputOnlyWhileNormalizing) {
   fx.setParameter(16, 0.5f);
   EXPECT_EQ(fx.paramDisplay(16), "-12.0");
   EXPECT_EQ(fx.paramDisplay(17), "12.25");
+  // Normalize off: the Output stays where the follow-up left it.
+  fx.setParameter(20, 0.0f);
+  fx.setParameter(16, 20.0f);
+  EXPECT_EQ(fx.paramDisplay(17), "12.25");
+}
+
+TEST_F(ParameterTest, HostChangesAndProgramLoadsAreNotEchoedAsAutomation) {
+  fx.setParameter(3, 36.0f);
+  fx.setProgram(2);
+  EXPECT_TRUE(host::hostLog().automations.empty());
 }
 
 // A host Mix so small that it scales below 1 is stored as 0, like the live
@@ -196,4 +213,4 @@ TEST_F(ParameterTest, TinyMixIsStoredInTheProgramAsItsLiveValue) {
 }
 
 }  // namespace
-}  // namespace orvalis::dlltest
+}  // namespace orvalis::plugintest
