@@ -1,6 +1,5 @@
 #include "shell/audio_effect.h"
 
-
 namespace {
 
 AudioEffect* effectOf(AEffect* e) { return static_cast<AudioEffect*>(e->object); }
