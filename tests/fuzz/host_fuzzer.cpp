@@ -107,7 +107,9 @@ void checkParameterReadBack(std::int32_t index, float x) {
   const ParamInfo& info = kParams[index];
   // The answer is w / scale rounded to float, which may round past the bound.
   auto within = [&](double bound) {
-    if (!(std::fabs(x) <= std::nextafter(static_cast<float>(bound), INFINITY))) fail("parameter reads back out of its range", index, x);
+    if (!(std::fabs(x) <= std::nextafter(static_cast<float>(bound), INFINITY))) {
+      fail("parameter reads back out of its range", index, x);
+    }
   };
   switch (info.kind) {
     case ParamKind::Float: return;  // passes the host's float through unchanged
