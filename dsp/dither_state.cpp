@@ -1,12 +1,10 @@
-// Per-thread storage of the dither generator state.
-//
-// The slot holds the state XOR 1, so the zero that every new thread's
-// thread-local storage starts with reads as the generator's initial state 1
-// and a host thread needs no set-up before its first block. Nothing here may
-// allocate: mingw implements C++ thread_local through emulated TLS, which
-// allocates a thread's copy on its first use. On Windows the slot is therefore
-// a native TLS index taken when the module loads; elsewhere it is an
-// initial-exec thread_local, which lives in the thread's static TLS block.
+// Per-thread storage of the dither generator state. A host thread needs no
+// set-up before its first block: it starts at the generator's initial state.
+// Nothing here may allocate: mingw implements C++ thread_local through
+// emulated TLS, which allocates a thread's copy on its first use. On Windows
+// the state is therefore kept in a fixed table keyed by thread id; elsewhere
+// it is an initial-exec thread_local, which lives in the thread's static TLS
+// block and holds the state XOR 1, so that its initial zero reads as 1.
 #include <atomic>
 #include <cstdint>
 
@@ -18,37 +16,38 @@ constexpr std::uint32_t kFreshState = 1;
 
 #if defined(_WIN32)
 
-extern "C" {
-__declspec(dllimport) unsigned long __stdcall TlsAlloc(void);
-__declspec(dllimport) void* __stdcall TlsGetValue(unsigned long index);
-__declspec(dllimport) int __stdcall TlsSetValue(unsigned long index, void* value);
-}
+#include "dsp/thread_table.h"
+
+extern "C" __declspec(dllimport) unsigned long __stdcall GetCurrentThreadId(void);
 
 namespace {
-// Indices from 64 up live in an expansion block that Windows allocates per
-// thread on the first store; those, and a failed TlsAlloc, fall back to one
-// process-wide state, so the audio path never allocates.
-constexpr unsigned long kDirectTlsSlots = 64;
-const unsigned long kDitherSlot = TlsAlloc();
-const bool kSlotUsable = kDitherSlot < kDirectTlsSlots;
-std::atomic<std::uint32_t> fallbackState{0};
+// A TLS index would have to be taken at load and given back at unload, and
+// indices from 64 up make Windows allocate per thread on the first store. A
+// table keyed by thread id needs neither; the module's entry point gives a
+// thread's entry back when the thread ends. Only with more live threads
+// running dither than the table holds do the rest share one state.
+dsp::ThreadTable<256> ditherStates;
+std::atomic<std::uint32_t> sharedState{kFreshState};
+
+std::uint32_t* thisThreadsState() noexcept { return ditherStates.find(GetCurrentThreadId(), kFreshState); }
 }  // namespace
 
 namespace dsp {
 
 std::uint32_t loadDitherState() noexcept {
-  if (!kSlotUsable) return fallbackState.load(std::memory_order_relaxed) ^ kFreshState;
-  const auto stored = reinterpret_cast<std::uintptr_t>(TlsGetValue(kDitherSlot));
-  return static_cast<std::uint32_t>(stored) ^ kFreshState;
+  const std::uint32_t* state = thisThreadsState();
+  return state ? *state : sharedState.load(std::memory_order_relaxed);
 }
 
 void storeDitherState(std::uint32_t state) noexcept {
-  if (!kSlotUsable) {
-    fallbackState.store(state ^ kFreshState, std::memory_order_relaxed);
-    return;
+  if (std::uint32_t* slot = thisThreadsState()) {
+    *slot = state;
+  } else {
+    sharedState.store(state, std::memory_order_relaxed);
   }
-  TlsSetValue(kDitherSlot, reinterpret_cast<void*>(static_cast<std::uintptr_t>(state ^ kFreshState)));
 }
+
+void releaseDitherState() noexcept { ditherStates.release(GetCurrentThreadId()); }
 
 }  // namespace dsp
 
@@ -62,6 +61,7 @@ namespace dsp {
 
 std::uint32_t loadDitherState() noexcept { return ditherSlot ^ kFreshState; }
 void storeDitherState(std::uint32_t state) noexcept { ditherSlot = state ^ kFreshState; }
+void releaseDitherState() noexcept {}
 
 }  // namespace dsp
 

@@ -76,12 +76,6 @@ constexpr DD add(DD a, DD b) {
   return fastTwoSum(s.hi, s.lo);
 }
 
-constexpr DD add(DD a, double b) {
-  DD s = twoSum(a.hi, b);
-  s.lo += a.lo;
-  return fastTwoSum(s.hi, s.lo);
-}
-
 constexpr DD mul(DD a, DD b) {
   DD p = twoProd(a.hi, b.hi);
   p.lo += a.hi * b.lo + a.lo * b.hi;

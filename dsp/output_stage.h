@@ -42,9 +42,11 @@ inline bool normalizeFrame(float peak, float ceiling, float& gain, float& left, 
   return true;
 }
 
-// The calling thread's dither generator state, kept in thread-local storage
-// that needs no allocation on first use.
+// The calling thread's dither generator state, kept in per-thread storage
+// that needs no allocation on first use. A thread that ends gives its
+// storage back with releaseDitherState.
 std::uint32_t loadDitherState() noexcept;
 void storeDitherState(std::uint32_t state) noexcept;
+void releaseDitherState() noexcept;
 
 }  // namespace dsp

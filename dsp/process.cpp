@@ -297,6 +297,9 @@ template <bool kDelayed, bool kDither, bool kNormalize>
       } else {
         out = delayed * gain;
       }
+      // An output gain from a working value far outside its range can carry a
+      // sample past the float range.
+      out = finitePairOrZero(out);
       float l = out[kLeftLane];
       float r = out[kRightLane];
       if constexpr (kNormalize) {

@@ -92,7 +92,6 @@ bool registerEditorClass() {
 void createSharedObjects(SharedEditorResources& s) {
   for (std::int32_t i = 0; i < kNumBitmaps; ++i)
     s.bitmaps[i] = LoadBitmapA(module(), MAKEINTRESOURCEA(kBitmapIds[static_cast<std::size_t>(i)]));
-  if (!s.bitmaps[kBitmapBackground]) MessageBoxA(nullptr, "Not enough memory !", "Error", MB_OK);
   s.backgroundSurface = CreateCompatibleDC(nullptr);
   s.backgroundOld = SelectObject(s.backgroundSurface, s.bitmaps[kBitmapBackground]);
   s.glareSurface = CreateCompatibleDC(nullptr);
@@ -139,8 +138,11 @@ void deleteSharedObjects(SharedEditorResources& s) {
 }
 
 // First open of the process: class, bitmaps, surfaces, glare, font, pens.
-bool acquireShared() {
+// `backgroundMissing` tells the first open that the background bitmap could
+// not be loaded, which it reports once it is fully set up.
+bool acquireShared(bool& backgroundMissing) {
   SharedEditorResources& s = shared();
+  backgroundMissing = false;
   if (s.editorInstanceCount++ > 0) return true;
   initCommonControls();
   if (!registerEditorClass()) {
@@ -149,6 +151,7 @@ bool acquireShared() {
   }
   s.classRegistered = true;
   createSharedObjects(s);
+  backgroundMissing = s.bitmaps[kBitmapBackground] == nullptr;
   return true;
 }
 
@@ -482,19 +485,23 @@ std::int32_t MultibandEditor::open(void* parentWindow) {
   EditorState& st = effect_->editorState;
   if (st.window) close();
   systemWindow_ = parentWindow;
-  if (!acquireShared()) {
+  bool backgroundMissing = false;
+  if (!acquireShared(backgroundMissing)) {
     systemWindow_ = nullptr;
     return 0;
   }
   HWND window = CreateWindowExA(0, kEditorClassName, "Orvalis", WS_CHILD | WS_VISIBLE, 0, 0, kEditorWidth,
                                 kEditorHeight, static_cast<HWND>(parentWindow), nullptr, module(), nullptr);
-  if (!window) {
+  // An editor missing from the table of live editors would get no paint,
+  // refresh, mouse or close: with the table full, this open fails instead.
+  const std::uint32_t serial = window ? registerLiveEditor(effect_, window) : 0;
+  if (serial == 0) {
+    if (window) DestroyWindow(window);
     releaseShared();
     systemWindow_ = nullptr;
     return 0;
   }
   enterWindowList(window);
-  registerLiveEditor(effect_, window);
   SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(effect_));
   st.window = window;
   st.dragTarget = 0;
@@ -513,6 +520,14 @@ std::int32_t MultibandEditor::open(void* parentWindow) {
   applyDisplaySettings(static_cast<HMENU>(st.contextMenu), *effect_);
   for (const RefreshTimer& t : kRefreshTimers) SetTimer(window, static_cast<UINT_PTR>(t.id), t.periodMs, refreshTimerProc);
   ReleaseDC(window, windowDc);
+
+  if (backgroundMissing) {
+    MultibandEffect* effect = effect_;
+    MessageBoxA(nullptr, "Not enough memory !", "Error", MB_OK);
+    // The box ran the host's messages: the editor may have been closed, the
+    // instance even freed. Only the table of live editors may be asked.
+    if (!isLiveEditor(effect, window, serial)) return 0;
+  }
   return 1;
 }
 

@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsndfile1-dev libebur128-dev libpng-dev
   valgrind qemu-user g++-multilib
+  clang libclang-rt-14-dev
   imagemagick python3 python3-pil
 )
 missing=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every configuration once and runs all of
-# its tests from the same tree: native, sanitizers, the 32-bit core under
-# qemu, and both Windows DLLs (the x64 one under Wine).
+# its tests from the same tree: native, sanitizers, the hostile-host fuzzer,
+# the 32-bit core under qemu, and both Windows DLLs (the x64 one under Wine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -19,6 +19,8 @@ run native
 export ORVALIS_QUICK_MATHS=1
 run asan
 run tsan
+# The hostile-host fuzzer, for the two minutes its test asks.
+run fuzz
 run linux-i686
 unset ORVALIS_QUICK_MATHS
 run windows-x64

@@ -1,7 +1,5 @@
 #include "shell/audio_effect.h"
 
-#include <cmath>
-
 namespace {
 
 AudioEffect* effectOf(AEffect* e) { return static_cast<AudioEffect*>(e->object); }
@@ -73,10 +71,10 @@ void AudioEffect::setParameterAutomated(std::int32_t index, float value) {
 }
 
 void AudioEffect::setSampleRate(float sampleRate) {
-  // A rate that is zero, negative, not finite or below twice the crossover
-  // would leave the split filters unstable for the rest of the instance's
-  // life, so the last good rate stays.
-  if (std::isfinite(sampleRate) && sampleRate > kMinimumSampleRate) {
+  // A rate that is zero, negative, not finite, below twice the crossover or
+  // absurdly high would leave the split filters unstable for the rest of the
+  // instance's life, so the last good rate stays.
+  if (sampleRate > kMinimumSampleRate && sampleRate <= kMaximumSampleRate) {  // false for NaN too
     sampleRate_.set(sampleRate);
   }
 }

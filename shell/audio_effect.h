@@ -96,3 +96,7 @@ class AudioEffect {
 // The lowest sample rate the effect accepts from a host: twice its crossover
 // frequency, below which the split filters would not be stable.
 constexpr float kMinimumSampleRate = 1920.0f;
+// The highest rate it accepts. Far above it the split filters' coefficients
+// lose their precision: they settle at a DC offset and the gain reduction
+// never recovers.
+constexpr float kMaximumSampleRate = 768000.0f;

@@ -2,7 +2,10 @@
 // program records and the editor handshake.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <vector>
 
 #include "editor/multiband_editor.h"
 #include "shell/multiband_effect.h"
@@ -147,7 +150,7 @@ TEST(EffectAutomation, EventsNameTheInstanceTheyComeFrom) {
 TEST_F(EffectTest, SampleRateKeepsTheLastGoodRate) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
-  for (float bad : {0.0f, -48000.0f, nan, inf, 1920.0f, 1000.0f}) {
+  for (float bad : {0.0f, -48000.0f, nan, inf, 1920.0f, 1000.0f, 768000.1f, 1e7f, 1e30f}) {
     instance_.dispatch(effSetSampleRate, 0, 0, nullptr, bad);
     EXPECT_EQ(fx().getSampleRate(), 44100.0f) << bad;
   }
@@ -155,6 +158,35 @@ TEST_F(EffectTest, SampleRateKeepsTheLastGoodRate) {
   EXPECT_EQ(fx().getSampleRate(), 96000.0f);
   instance_.dispatch(effSetBlockSize, 0, 512);
   EXPECT_EQ(fx().getBlockSize(), 512);
+}
+
+// Over the whole accepted range the chain stays stable: a loud stretch
+// followed by silence dies away. Above the range the split filters settled
+// at a DC offset and the gain reduction never recovered.
+TEST(EffectSampleRates, OutputDiesAwayAfterSilenceAtEveryAcceptedRate) {
+  for (float rate : {1921.0f, 4000.0f, 11025.0f, 22050.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f,
+                     192000.0f, 352800.0f, 384000.0f, 705600.0f, 768000.0f}) {
+    SCOPED_TRACE(rate);
+    Instance fx;
+    fx.dispatch(effSetSampleRate, 0, 0, nullptr, rate);
+    ASSERT_EQ(static_cast<MultibandEffect*>(fx->object)->getSampleRate(), rate);
+    const std::size_t loud = static_cast<std::size_t>(rate / 4);
+    // Near the lowest rate the crossover sits close to the Nyquist frequency
+    // and the split filters ring for some ten thousand frames.
+    const std::size_t total = loud + static_cast<std::size_t>(rate) + 20000;
+    std::vector<float> left(total, 0.0f), right(total, 0.0f);
+    for (std::size_t i = 0; i < loud; ++i) {
+      left[i] = (i / 7) % 2 ? 0.9f : -0.9f;
+      right[i] = (i / 50) % 2 ? 0.5f : -0.7f;
+    }
+    for (std::size_t start = 0; start < total; start += 1024) {
+      const auto frames = static_cast<std::int32_t>(std::min<std::size_t>(1024, total - start));
+      float* io[2] = {left.data() + start, right.data() + start};
+      fx->processReplacing(fx.get(), io, io, frames);
+    }
+    EXPECT_LT(std::fabs(left.back()), 1e-4f);
+    EXPECT_LT(std::fabs(right.back()), 1e-4f);
+  }
 }
 
 }  // namespace
