@@ -167,9 +167,9 @@ TEST(EffectSampleRates, OutputDiesAwayAfterSilenceAtEveryAcceptedRate) {
   for (float rate : {1921.0f, 4000.0f, 11025.0f, 22050.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f,
                      192000.0f, 352800.0f, 384000.0f, 705600.0f, 768000.0f}) {
     SCOPED_TRACE(rate);
-    Instance fx;
+    Instance fx{library().create()};
     fx.dispatch(effSetSampleRate, 0, 0, nullptr, rate);
-    ASSERT_EQ(static_cast<MultibandEffect*>(fx->object)->getSampleRate(), rate);
+    ASSERT_EQ(static_cast<MultibandEffect*>(fx.get()->object)->getSampleRate(), rate);
     const std::size_t loud = static_cast<std::size_t>(rate / 4);
     // Near the lowest rate the crossover sits close to the Nyquist frequency
     // and the split filters ring for some ten thousand frames.
@@ -182,7 +182,7 @@ TEST(EffectSampleRates, OutputDiesAwayAfterSilenceAtEveryAcceptedRate) {
     for (std::size_t start = 0; start < total; start += 1024) {
       const auto frames = static_cast<std::int32_t>(std::min<std::size_t>(1024, total - start));
       float* io[2] = {left.data() + start, right.data() + start};
-      fx->processReplacing(fx.get(), io, io, frames);
+      fx.get()->processReplacing(fx.get(), io, io, frames);
     }
     EXPECT_LT(std::fabs(left.back()), 1e-4f);
     EXPECT_LT(std::fabs(right.back()), 1e-4f);

@@ -6,16 +6,19 @@
 #include <vector>
 
 #include "params/parameters.h"
-#include "tests/support/test_host.h"
+#include "tests/support/plugin_fixture.h"
 
 namespace {
+
+using orvalis::host::Instance;
+using orvalis::plugintest::library;
 
 struct Block {
   std::vector<float> left, right;
   explicit Block(std::size_t frames, float level = 0.0f) : left(frames, level), right(frames, level) {}
   void process(const Instance& fx) {
     float* io[2] = {left.data(), right.data()};
-    fx->processReplacing(fx.get(), io, io, static_cast<std::int32_t>(left.size()));
+    fx.get()->processReplacing(fx.get(), io, io, static_cast<std::int32_t>(left.size()));
   }
   bool finite() const {
     for (std::size_t i = 0; i < left.size(); ++i) {
@@ -32,9 +35,9 @@ TEST(FuzzFindings, OutputFarOutOfRangeStillGivesFiniteOutput) {
     for (float level : {0.0f, 1e-3f, 2.0f, -8.8e12f}) {
       for (float dither : {0.0f, 1.0f}) {
         SCOPED_TRACE(testing::Message() << "Output " << output << ", level " << level << ", dither " << dither);
-        Instance fx;
-        fx.set(kDither, dither);
-        fx.set(kOutput, output);
+        Instance fx{library().create()};
+        fx.setParameter(kDither, dither);
+        fx.setParameter(kOutput, output);
         Block block(600, level);
         block.process(fx);
         EXPECT_TRUE(block.finite());
