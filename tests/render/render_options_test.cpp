@@ -54,7 +54,7 @@ TEST(RenderOptions, CommandLine) {
   ParsedOptions p = parseRenderOptions({"in.wav", "--program", "Heavy", "--set", "ThrH=20", "out.flac", "--float",
                                         "--block", "7", "--report", "r.png", "--no-compensate"});
   ASSERT_EQ(p.error, "");
-  EXPECT_EQ(p.options.input, "in.wav");
+  EXPECT_EQ(p.options.inputs, std::vector<std::string>{"in.wav"});
   EXPECT_EQ(p.options.output, "out.flac");
   EXPECT_EQ(*p.options.program, "Heavy");
   EXPECT_EQ(p.options.settings, std::vector<std::string>{"ThrH=20"});
