@@ -55,6 +55,11 @@ int bytesPerSample(int subtype) {
 }
 
 bool writable(const SF_INFO& input, int format) {
+  // Opus knows five sample rates; libsndfile's format check does not ask.
+  if ((format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS) {
+    const int r = input.samplerate;
+    if (r != 8000 && r != 12000 && r != 16000 && r != 24000 && r != 48000) return false;
+  }
   SF_INFO info{};
   info.samplerate = input.samplerate;
   info.channels = input.channels;

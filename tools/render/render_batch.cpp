@@ -193,6 +193,13 @@ bool Run::prepare() {
       return false;
     }
   }
+  if (o_.report) {
+    const std::string ext = lowerExtension(*o_.report);
+    if (ext != "png" && ext != "svg" && ext != "pdf") {
+      fatal_ = "the report '" + *o_.report + "' must end in .png, .svg or .pdf";
+      return false;
+    }
+  }
   targets_.lufs = o_.targetLufs;
   targets_.ceilingDbtp = o_.truePeakCeilingDb;
   const std::vector<float> values = workingValuesAfter(program_, o_.settings);
@@ -299,6 +306,7 @@ void Run::check(FileJob& job, std::set<std::string>& outputs) {
   const fs::path out(job.output);
   job.temporary = (out.parent_path() / ("." + out.filename().string() + ".orvalis-" + std::to_string(getpid()) + ".part")).string();
   job.target.path = job.temporary;
+  job.target.shownPath = job.output;
   job.target.info.samplerate = info.samplerate;
   job.target.info.channels = info.channels;
   job.target.info.format = format.format;

@@ -254,7 +254,7 @@ PassResult renderPass(const PassRequest& request) {
     SF_INFO outInfo = request.output->info;
     out.reset(sf_open(request.output->path.c_str(), SFM_WRITE, &outInfo));
     if (!out) {
-      result.error = "cannot write '" + request.output->path + "': " + sf_strerror(nullptr);
+      result.error = "cannot write '" + request.output->shownPath + "': " + sf_strerror(nullptr);
       return result;
     }
     for (const auto& [type, text] : request.output->strings) sf_set_string(out.get(), type, text.c_str());
@@ -313,7 +313,7 @@ PassResult renderPass(const PassRequest& request) {
     outputLevels.add(interleavedOut.data(), written);
     if (out && sf_writef_float(out.get(), interleavedOut.data(), static_cast<sf_count_t>(written)) !=
                    static_cast<sf_count_t>(written)) {
-      result.error = "cannot write '" + request.output->path + "': " + sf_strerror(out.get());
+      result.error = "cannot write '" + request.output->shownPath + "': " + sf_strerror(out.get());
       return result;
     }
     result.frames += static_cast<std::int64_t>(written);
@@ -331,7 +331,7 @@ PassResult renderPass(const PassRequest& request) {
     if (!fromTail && request.framesDone) request.framesDone->fetch_add(static_cast<std::int64_t>(n));
   }
   if (out && sf_close(out.release()) != 0) {
-    result.error = "cannot finish '" + request.output->path + "'";
+    result.error = "cannot finish '" + request.output->shownPath + "'";
     return result;
   }
   result.input = inputLevels.figures();

@@ -90,6 +90,7 @@ double toDb(double linear);
 // text metadata, by libsndfile string type.
 struct OutputTarget {
   std::string path;
+  std::string shownPath;  // the name a user knows it by, for messages
   SF_INFO info{};
   std::vector<std::pair<int, std::string>> strings;
 };
