@@ -32,3 +32,11 @@ target_link_libraries(orvalis_batch_bench PRIVATE orvalis_render_lib)
 target_include_directories(orvalis_batch_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 add_test(NAME render_batch_bench_smoke COMMAND orvalis_batch_bench --seconds 2 --tracks 2)
 set_tests_properties(render_batch_bench_smoke PROPERTIES LABELS render)
+
+# The README's album example and its picture: cmake --build --preset native --target render-demo
+add_custom_target(render-demo
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/render/album_demo.sh $<TARGET_FILE:orvalis-render>
+          ${CMAKE_BINARY_DIR}/render-demo ${CMAKE_CURRENT_SOURCE_DIR}/docs/render-album.png
+  DEPENDS orvalis-render
+  COMMENT "Mastering the demo album and drawing docs/render-album.png"
+  VERBATIM)

@@ -1,8 +1,10 @@
 // Throughput of an album master: ten tracks of music-like material rendered
 // with --album to -14 LUFS under -1 dBTP, once on one core and once on two.
-// Reports the real-time factor (seconds of audio mastered per second of wall
-// time) per core and for the whole batch on two cores. Every search render
-// counts, so the figure is what a user waits for, not one pass.
+// Reports the real-time factor (seconds of audio mastered per second) per
+// core, from the CPU time the run took, and for the whole batch on two cores,
+// from the wall time. Every search render counts, so the figures are what a
+// user waits for, not one pass. CPU time is the steadier figure on a machine
+// that other work shares.
 //
 //   build/native/orvalis_batch_bench                 # ten 3-minute tracks
 //   build/native/orvalis_batch_bench --seconds 2 --tracks 2   # the CI smoke run
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -72,6 +75,7 @@ int main(int argc, char** argv) {
     }
   }
   const double audioSeconds = seconds * tracks;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::printf("album: %d tracks of %.0f s (%.0f s of audio), --album --target-lufs -14 --true-peak-ceiling -1\n", tracks,
               seconds, audioSeconds);
   std::FILE* quiet = std::fopen("/dev/null", "w");
@@ -86,10 +90,13 @@ int main(int argc, char** argv) {
     o.jobs = jobs;
     o.quiet = true;
     const auto begin = std::chrono::steady_clock::now();
+    const std::clock_t cpuBegin = std::clock();
     status |= runRender(o, quiet);
+    const double cpu = static_cast<double>(std::clock() - cpuBegin) / CLOCKS_PER_SEC;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    std::printf("--jobs %u: %.2f s wall, %.1fx real time for the batch, %.1fx per core\n", jobs, wall,
-                audioSeconds / wall, audioSeconds / wall / jobs);
+    std::printf("--jobs %u: %.1f s wall, %.1f s CPU: %.1fx real time for the batch, %.1fx per core\n", jobs, wall, cpu,
+                audioSeconds / wall, audioSeconds / cpu);
+    std::fflush(stdout);
   }
   std::fclose(quiet);
   fs::remove_all(dir);
