@@ -13,4 +13,6 @@ python3 "$here/demo_signal.py" "$work/album/01 Opening.wav" 20 -6 0
 python3 "$here/demo_signal.py" "$work/album/02 Ballad.wav" 16 -14 -5
 python3 "$here/demo_signal.py" "$work/album/03 Finale.wav" 24 -2 2
 cd "$work"
-"$render" album -o mastered --album --target-lufs -14 --true-peak-ceiling -1 --report "$report" --force --quiet
+"$render" album/ -o mastered/ --album --target-lufs -14 --true-peak-ceiling -1 --program "Mastering 2" \
+  --report album.png --force --quiet
+cp album.png "$report"

@@ -195,9 +195,6 @@ void draw(cairo_t* cr, const ReportData& data) {
       cairo_stroke(cr);
     }
     if (data.tracks.size() > 1) {
-      cairo_save(cr);
-      cairo_rectangle(cr, x, loudness.top, loudness.x(starts[i] + 1e9) - x, loudness.height);
-      cairo_restore(cr);
       std::string name = data.tracks[i].name;
       const double room = (i + 1 < data.tracks.size() ? loudness.x(starts[i + 1]) : kWidth - kRight) - x - 8;
       while (name.size() > 3) {
