@@ -15,6 +15,7 @@
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -78,7 +79,6 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::printf("album: %d tracks of %.0f s (%.0f s of audio), --album --target-lufs -14 --true-peak-ceiling -1\n", tracks,
               seconds, audioSeconds);
-  std::FILE* quiet = std::fopen("/dev/null", "w");
   int status = 0;
   for (unsigned jobs : {1u, 2u}) {
     RenderOptions o;
@@ -91,14 +91,21 @@ int main(int argc, char** argv) {
     o.quiet = true;
     const auto begin = std::chrono::steady_clock::now();
     const std::clock_t cpuBegin = std::clock();
-    status |= runRender(o, quiet);
+    std::FILE* summary = std::tmpfile();
+    status |= runRender(o, summary);
     const double cpu = static_cast<double>(std::clock() - cpuBegin) / CLOCKS_PER_SEC;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     std::printf("--jobs %u: %.1f s wall, %.1f s CPU: %.1fx real time for the batch, %.1fx per core\n", jobs, wall, cpu,
                 audioSeconds / wall, audioSeconds / cpu);
+    // The number of album renders the search took, from the summary.
+    std::rewind(summary);
+    char line[512];
+    while (std::fgets(line, sizeof line, summary)) {
+      if (std::strstr(line, "chosen settings:")) std::printf("  %s", line);
+    }
+    std::fclose(summary);
     std::fflush(stdout);
   }
-  std::fclose(quiet);
   fs::remove_all(dir);
   return status == 0 ? 0 : 1;
 }

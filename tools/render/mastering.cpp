@@ -132,6 +132,22 @@ SearchResult searchTargets(const Targets& targets, const StartingPoint& start, c
   // at its lowest.
   for (;;) {
     bool met = true;
+    if (targets.lufs && targets.ceilingDbtp && c.gainMilliDb >= 0 && c.thrLimiter < kLowestThrLimiter) {
+      // Where Output alone carries the level it scales what the limiter let
+      // through, loudness and peaks alike, so one render tells where the
+      // peaks will be at the target: too high, and the limiter comes down
+      // before any render at the target.
+      const std::optional<Measurement> m = passes.at(c);
+      if (!m) break;
+      const double shiftDb = *targets.lufs - m->lufs;
+      const double gain = c.gainMilliDb + std::round(shiftDb * 1000.0);
+      const double excessDb = m->truePeakDb + shiftDb - *targets.ceilingDbtp;
+      if (std::isfinite(shiftDb) && gain >= 0 && gain <= kHighestGainMilliDb && excessDb > 0) {
+        c.thrLimiter = std::min(kLowestThrLimiter, c.thrLimiter + std::max(1, static_cast<int>(std::ceil(excessDb * 2.0))));
+        c.gainMilliDb = static_cast<std::int32_t>(gain);
+        continue;
+      }
+    }
     if (targets.lufs) {
       at = solveLoudness(passes, *targets.lufs, c, lowest, met);
     } else if (const auto m = passes.at(c)) {
