@@ -331,6 +331,7 @@ with tempfile.TemporaryDirectory() as tmp:
         ((p('in.wav'), '-o', os.path.join(p('notaudio.wav'), 'sub')), 'cannot write to the folder'),
         ((p('in.wav'), p('out.wav')), 'exists'),
         ((p('in.wav'), p('in.wav'), '--force'), 'is the input'),
+        ((p('in.wav'), p('album')), 'is a folder'),
         ((p('in.wav'), '-o', tmp, '--force'), 'is the input'),
     ]
     before = os.path.getmtime(p('out.wav')), read_wav(p('in.wav'))[2]
@@ -343,6 +344,17 @@ with tempfile.TemporaryDirectory() as tmp:
     check((os.path.getmtime(p('out.wav')), read_wav(p('in.wav'))[2]) == before, 'existing output and input untouched')
     r = run(p('in.wav'), p('out.wav'), '--force')
     check(r.returncode == 0, '--force overwrites the output')
+
+    # A render stopped half-way leaves nothing under the output's name.
+    subprocess.run(['sox', '-n', '-r', '44100', '-c', '2', p('long.wav'), 'synth', '30', 'pinknoise'], check=True)
+    proc = subprocess.Popen([RENDER, p('long.wav'), p('stopped.wav'), '--block', '1', '--quiet'])
+    try:
+        proc.wait(timeout=0.5)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+    check(proc.returncode != 0 and not os.path.exists(p('stopped.wav')),
+          'a stopped render leaves no file under the final name (status %s)' % proc.returncode)
 
     r = subprocess.run([RENDER, '--help'], capture_output=True, text=True)
     check(r.returncode == 0 and 'Examples:' in r.stdout and '--target-lufs' in r.stdout, '--help lists options and examples')

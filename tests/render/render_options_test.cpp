@@ -93,6 +93,7 @@ TEST(RenderOptions, CommandLine) {
       {{"a", "b", "--jobs", "0"}, "--jobs"},
       {{"a", "b", "--format", "flac"}, "--format"},
       {{"-o", "out"}, "input"},
+      {{"a", "-o", "out", "--album"}, "--album"},
   };
   for (const Bad& b : bad) {
     const std::string error = parseRenderOptions(b.args).error;

@@ -153,7 +153,7 @@ class Run {
   PassResult pass(FileJob& job, const std::vector<std::string>& chosen, bool measureInput);
   void renderPlain(FileJob& job);
   void masterOne(FileJob& job);
-  void masterAlbum(std::vector<FileJob*>& tracks);
+  void masterAlbum(std::vector<FileJob*>& tracks, Progress& progress);
   void finish(FileJob& job);
   void printFile(const FileJob& job);
   void printAlbum(const std::vector<FileJob*>& tracks);
@@ -288,6 +288,11 @@ void Run::check(FileJob& job, std::set<std::string>& outputs) {
     return;
   }
   job.output = format.path;
+  std::error_code ec;
+  if (fs::is_directory(job.output, ec)) {
+    job.error = "the output '" + job.output + "' is a folder; name a file, or write a batch with -o";
+    return;
+  }
   struct stat outputStat {};
   if (stat(job.output.c_str(), &outputStat) == 0) {
     if (outputStat.st_dev == inputStat.st_dev && outputStat.st_ino == inputStat.st_ino) {
@@ -361,7 +366,7 @@ void Run::masterOne(FileJob& job) {
 
 // Every track renders with the same settings; the loudness is that of all
 // tracks together and the true peak the highest of them.
-void Run::masterAlbum(std::vector<FileJob*>& tracks) {
+void Run::masterAlbum(std::vector<FileJob*>& tracks, Progress& progress) {
   bool firstPass = true;
   const Measure measure = [&](const Candidate& c) -> std::optional<Measurement> {
     const std::vector<std::string> settings = candidateSettings(start_, c);
@@ -393,6 +398,7 @@ void Run::masterAlbum(std::vector<FileJob*>& tracks) {
       job.result = pass(job, chosen, false);
       job.error = job.result.error;
     }
+    progress.fileFinished();
   });
 }
 
@@ -536,7 +542,7 @@ int Run::go() {
     const bool show = !o_.quiet && isatty(STDERR_FILENO) && totalFrames > 10 * slowestRate;
     Progress progress(show, jobs_, searching ? kExpectedSearchPasses : 1);
     if (o_.album && searching && !ready.empty()) {
-      masterAlbum(ready);
+      masterAlbum(ready, progress);
     } else {
       parallelFor(ready.size(), o_.jobs, [&](std::size_t i) {
         FileJob& job = *ready[i];
@@ -592,6 +598,8 @@ bool Run::writeOutputs(const std::vector<FileJob*>& done) {
                        {"true_peak_ceiling_dbtp", targets_.ceilingDbtp ? json(*targets_.ceilingDbtp) : json(nullptr)}};
     if (albumSearch_) {
       json album = targetsJson(targets_, albumSearch_);
+      album["input_integrated_lufs"] = number(albumInput_.lufs);
+      album["input_true_peak_dbtp"] = number(albumInput_.truePeakDb);
       album["output_integrated_lufs"] = number(albumOutput_.lufs);
       album["output_true_peak_dbtp"] = number(albumOutput_.truePeakDb);
       album["chosen_settings"] = candidateSettings(start_, albumSearch_->chosen);

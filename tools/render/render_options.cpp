@@ -256,5 +256,7 @@ ParsedOptions parseRenderOptions(const std::vector<std::string>& args) {
     o.output = positional[1];
   }
   if (o.format && !o.outputDir) parsed.error = "--format applies to a batch (-o FOLDER); name the output file instead";
+  if (o.album && !o.targetLufs && !o.truePeakCeilingDb)
+    parsed.error = "--album finds one setting for a target: add --target-lufs or --true-peak-ceiling";
   return parsed;
 }
