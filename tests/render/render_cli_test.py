@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end checks of orvalis-render on small generated files. Levels are
 checked against values computed here and against ffmpeg's EBU R128 meter."""
+import hashlib
 import json
 import math
 import os
@@ -181,6 +182,16 @@ with tempfile.TemporaryDirectory() as tmp:
     tag, bits = struct.unpack('<H', header[20:22])[0], struct.unpack('<H', header[34:36])[0]
     check(r.returncode == 0 and tag in (3, 0xFFFE) and bits == 32, '--float writes 32-bit float samples')
 
+    # A plain render writes the bits it always has: these hashes are those of
+    # the renderer before targets, batches and the cairo report came in.
+    subprocess.run([sys.executable, DEMO_SIGNAL, p('golden.wav'), '1'], check=True)
+    for program, digest in (('Mastering 2', '1ba13559f1055ccae4833687af717c8428428e069c6c08b3a0c14014cdeb6fab'),
+                            ('Heavy', 'a87c89a8dfbba3a38478646a08b54db44289101bbdd4ab5e410b6c7c89bee7dc')):
+        r = run(p('golden.wav'), p('golden_out.wav'), '--program', program, '--block', '333', '--force')
+        with open(p('golden_out.wav'), 'rb') as f:
+            check(r.returncode == 0 and hashlib.sha256(f.read()).hexdigest() == digest,
+                  '%s renders the same bits as before' % program)
+
     # Loudness target and true-peak ceiling on a short music-like mix; the
     # figures agree with ffmpeg's meter, and the chosen settings reproduce
     # the file bit for bit.
@@ -220,6 +231,10 @@ with tempfile.TemporaryDirectory() as tmp:
           and f['parameters']['ThrLimiter']['display'] != '', 'JSON has gain reduction, clipping and parameters')
     check(abs(f['output_levels']['sample_peak_dbfs'] - summary_value(r.stderr, 'sample peak')[1]) < 0.006,
           'JSON and summary agree (the summary goes to standard error with --json -)')
+    r = run(p('mix.wav'), p('j.wav'), '--program', 'Init', '--json', '-', '--force')
+    params = json.loads(r.stdout)['files'][0]['parameters']
+    check((params['ThrLimiter'], params['Output']['value'], params['MixM']['value']) ==
+          ({'value': 9, 'display': '-4.5'}, 24000, 120), 'JSON parameters are working values with display texts: %s' % params)
 
     # A batch: a folder to a folder, names and formats kept, one failure
     # reported while the rest go on; an album keeps the tracks' relative levels.

@@ -35,7 +35,7 @@ namespace {
 
 // Loudness is integrated over 400 ms blocks: a shorter file has none.
 constexpr double kShortestMeasurableSeconds = 0.4;
-// Renders a file with targets is expected to need, for the progress display.
+// How many renders a file with targets takes, roughly, for the progress display.
 constexpr int kExpectedSearchPasses = 4;
 
 struct FileJob {
@@ -71,6 +71,16 @@ std::string fixed(double value, const char* format) {
   char text[48];
   std::snprintf(text, sizeof text, format, value);
   return text;
+}
+
+void printRow(std::FILE* f, const char* name, double in, double out, const char* unit) {
+  std::fprintf(f, "%-24s %14s %14s\n", name, dbText(in, unit).c_str(), dbText(out, unit).c_str());
+}
+
+void printTargets(std::FILE* f, const Targets& targets, const SearchResult& s) {
+  if (targets.lufs) std::fprintf(f, "loudness target:         %.1f LUFS, %s\n", *targets.lufs, s.loudnessMet ? "met" : "NOT MET");
+  if (targets.ceilingDbtp)
+    std::fprintf(f, "true-peak ceiling:       %.1f dBTP, %s\n", *targets.ceilingDbtp, s.ceilingMet ? "met" : "NOT MET");
 }
 
 std::string baseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
@@ -428,13 +438,10 @@ void Run::printFile(const FileJob& job) {
                job.output.c_str(), program_, programNames_[program_].c_str(), job.inInfo.samplerate,
                channels == 1 ? "mono" : "stereo", seconds, r.latency ? ", look-ahead of 878 frames compensated" : "");
   std::fprintf(f, "%-24s %14s %14s\n", "", "input", "output");
-  auto row = [&](const char* name, double in, double out, const char* unit) {
-    std::fprintf(f, "%-24s %14s %14s\n", name, dbText(in, unit).c_str(), dbText(out, unit).c_str());
-  };
-  row("sample peak", r.input.samplePeakDb, r.output.samplePeakDb, "dBFS");
-  row("RMS", r.input.rmsDb, r.output.rmsDb, "dBFS");
-  row("integrated loudness", r.input.lufs, r.output.lufs, "LUFS");
-  row("true peak", r.input.truePeakDb, r.output.truePeakDb, "dBTP");
+  printRow(f, "sample peak", r.input.samplePeakDb, r.output.samplePeakDb, "dBFS");
+  printRow(f, "RMS", r.input.rmsDb, r.output.rmsDb, "dBFS");
+  printRow(f, "integrated loudness", r.input.lufs, r.output.lufs, "LUFS");
+  printRow(f, "true peak", r.input.truePeakDb, r.output.truePeakDb, "dBTP");
   std::fprintf(f, "%-24s %14s %14s\n", "loudness range", fixed(r.input.rangeLu, "%.2f LU").c_str(),
                fixed(r.output.rangeLu, "%.2f LU").c_str());
   std::fprintf(f, "largest gain reduction:  High %.2f dB, Mid %.2f dB, Low %.2f dB, limiter %.2f dB\n",
@@ -444,10 +451,7 @@ void Run::printFile(const FileJob& job) {
   std::fprintf(f, "output format:           %s\n", describeFormat(job.target.info.format).c_str());
   if (job.search) {
     const SearchResult& s = *job.search;
-    if (targets_.lufs)
-      std::fprintf(f, "loudness target:         %.1f LUFS, %s\n", *targets_.lufs, s.loudnessMet ? "met" : "NOT MET");
-    if (targets_.ceilingDbtp)
-      std::fprintf(f, "true-peak ceiling:       %.1f dBTP, %s\n", *targets_.ceilingDbtp, s.ceilingMet ? "met" : "NOT MET");
+    printTargets(f, targets_, s);
     std::fprintf(f, "chosen settings:         %s (%d renders)\n", reproduction(job.chosen).c_str(), s.passes);
     if (!s.note.empty()) std::fprintf(f, "note:                    %s\n", s.note.c_str());
   }
@@ -458,14 +462,9 @@ void Run::printAlbum(const std::vector<FileJob*>& tracks) {
   const SearchResult& s = *albumSearch_;
   std::fprintf(f, "Album of %zu tracks, one setting for all:\n", tracks.size());
   std::fprintf(f, "%-24s %14s %14s\n", "", "input", "output");
-  std::fprintf(f, "%-24s %14s %14s\n", "integrated loudness", dbText(albumInput_.lufs, "LUFS").c_str(),
-               dbText(albumOutput_.lufs, "LUFS").c_str());
-  std::fprintf(f, "%-24s %14s %14s\n", "true peak", dbText(albumInput_.truePeakDb, "dBTP").c_str(),
-               dbText(albumOutput_.truePeakDb, "dBTP").c_str());
-  if (targets_.lufs)
-    std::fprintf(f, "loudness target:         %.1f LUFS, %s\n", *targets_.lufs, s.loudnessMet ? "met" : "NOT MET");
-  if (targets_.ceilingDbtp)
-    std::fprintf(f, "true-peak ceiling:       %.1f dBTP, %s\n", *targets_.ceilingDbtp, s.ceilingMet ? "met" : "NOT MET");
+  printRow(f, "integrated loudness", albumInput_.lufs, albumOutput_.lufs, "LUFS");
+  printRow(f, "true peak", albumInput_.truePeakDb, albumOutput_.truePeakDb, "dBTP");
+  printTargets(f, targets_, s);
   std::fprintf(f, "chosen settings:         %s (%d renders of the album)\n",
                reproduction(candidateSettings(start_, s.chosen)).c_str(), s.passes);
   if (!s.note.empty()) std::fprintf(f, "note:                    %s\n", s.note.c_str());

@@ -202,6 +202,14 @@ void takeReductions(MultibandEffect& fx, float (&reductionDb)[4]) {
 
 using SndFile = std::unique_ptr<SNDFILE, int (*)(SNDFILE*)>;
 
+// The host reads scaled parameters as fractions of their range; the working
+// values are whole steps of it, read back as the effect reads a host's value.
+float workingValue(const Instance& instance, std::int32_t index) {
+  const float value = instance->getParameter(instance.operator->(), index);
+  const float scale = kParams[index].hostScale;
+  return scale > 0.0f ? std::trunc(scaleFromHost(value, scale)) : value;
+}
+
 }  // namespace
 
 std::vector<std::string> programNames() {
@@ -213,7 +221,7 @@ std::vector<float> workingValuesAfter(std::int32_t program, const std::vector<st
   Instance instance;
   std::vector<float> values;
   if (!instance || !instance.setUp(44100.0, 1024, program, settings).empty()) return values;
-  for (std::int32_t i = 0; i < kFirstSpare; ++i) values.push_back(instance->getParameter(instance.operator->(), i));
+  for (std::int32_t i = 0; i < kFirstSpare; ++i) values.push_back(workingValue(instance, i));
   return values;
 }
 
@@ -242,7 +250,7 @@ PassResult renderPass(const PassRequest& request) {
       s.erase(s.find_last_not_of(' ') + 1);
       return s;
     };
-    result.parameters.push_back({trim(name), effect->getParameter(effect.operator->(), i), trim(display)});
+    result.parameters.push_back({trim(name), workingValue(effect, i), trim(display)});
   }
 
   const std::int64_t latency =
