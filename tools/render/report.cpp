@@ -3,6 +3,7 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -250,6 +251,10 @@ std::string writeReport(const std::string& path, const ReportData& data) {
   cairo_surface_finish(surface);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
+  // The picture is the last thing a run draws: give back the font caches,
+  // which would otherwise live, unreferenced, until the process ends.
+  cairo_debug_reset_static_data();
+  FcFini();
   if (status != CAIRO_STATUS_SUCCESS) return "cannot write the report '" + path + "': " + cairo_status_to_string(status);
   return {};
 }
