@@ -267,6 +267,10 @@ with tempfile.TemporaryDirectory() as tmp:
     gap_out = files[1]['output_levels']['integrated_lufs'] - files[0]['output_levels']['integrated_lufs']
     check(gap_in > 5 and gap_out > 3, 'the album keeps its quiet track quieter (%.1f LU in, %.1f LU out)' % (gap_in, gap_out))
 
+    r = run(album, '-o', p('as_flac'), '--format', 'flac')
+    check(r.returncode == 0 and sorted(os.listdir(p('as_flac'))) == ['a.flac', 'b.flac', 'c.flac'],
+          '--format chooses the container of a batch: %s' % r.stderr)
+
     # The report picture, by extension.
     for ext, magic in (('png', b'\x89PNG\r\n\x1a\n'), ('svg', b'<?xml'), ('pdf', b'%PDF')):
         r = run(p('in.wav'), p('rep.wav'), '--report', p('report.' + ext), '--force')
