@@ -2,7 +2,8 @@
 # Shows the plug-in working: installs what is missing, builds both DLLs and
 # the offline renderer, loads the x64 DLL in the project's own host under a
 # throw-away Wine prefix and prints its identity, its 31 parameters and its
-# 15 programs, then masters a demo signal with a factory program.
+# 15 programs, then masters a demo signal with a factory program and a
+# generated album to a loudness target (redrawing docs/render-album.png).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/windows-x64"
@@ -49,5 +50,9 @@ python3 tools/render/demo_signal.py "$demo/demo-mix.wav" 8
 build/native/orvalis-render "$demo/demo-mix.wav" "$demo/demo-mastered.wav" --program "Mastering 2" \
   --report "$demo/demo-report.png" --force --quiet
 echo
+echo "== orvalis-render: a three-track album mastered to -14 LUFS under -1 dBTP in one line =="
+tools/render/album_demo.sh build/native/orvalis-render "$demo/album" "$root/docs/render-album.png"
+echo
 echo "The DLLs: $build/Orvalis.dll (64-bit hosts), $root/build/windows-x86/Orvalis.dll (32-bit hosts)"
 echo "The demo: $demo/demo-mix.wav rendered to $demo/demo-mastered.wav, pictured in $demo/demo-report.png"
+echo "The album: $demo/album/album to $demo/album/mastered, pictured in docs/render-album.png"

@@ -6,7 +6,8 @@ packages=(
   mingw-w64 binutils-mingw-w64
   wine wine64 xvfb xauth xdotool fonts-liberation
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsndfile1-dev libebur128-dev libpng-dev
+  libsndfile1-dev libebur128-dev libpng-dev libsoxr-dev libcairo2-dev libcli11-dev nlohmann-json3-dev
+  ffmpeg sox libsox-fmt-all
   valgrind qemu-user g++-multilib
   clang libclang-rt-14-dev
   imagemagick python3 python3-pil

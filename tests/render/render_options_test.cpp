@@ -52,21 +52,60 @@ TEST(RenderSettings, ProgramsByNumberOrName) {
 
 TEST(RenderOptions, CommandLine) {
   ParsedOptions p = parseRenderOptions({"in.wav", "--program", "Heavy", "--set", "ThrH=20", "out.flac", "--float",
-                                        "--block", "7", "--report", "r.png", "--no-compensate"});
+                                        "--block", "7", "--report", "r.png", "--no-compensate", "--set=MixM=-3dB"});
   ASSERT_EQ(p.error, "");
-  EXPECT_EQ(p.options.input, "in.wav");
+  EXPECT_EQ(p.options.inputs, std::vector<std::string>{"in.wav"});
   EXPECT_EQ(p.options.output, "out.flac");
   EXPECT_EQ(*p.options.program, "Heavy");
-  EXPECT_EQ(p.options.settings, std::vector<std::string>{"ThrH=20"});
+  EXPECT_EQ(p.options.settings, (std::vector<std::string>{"ThrH=20", "MixM=-3dB"}));
   EXPECT_EQ(p.options.blockSize, 7);
   EXPECT_TRUE(p.options.floatOutput);
   EXPECT_FALSE(p.options.compensate);
   EXPECT_EQ(*p.options.report, "r.png");
-  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-           {"in.wav"}, {"a", "b", "c"}, {"a", "b", "--block", "0"}, {"a", "b", "--set"}, {"a", "b", "--loud"}}) {
-    EXPECT_NE(parseRenderOptions(bad).error, "");
+  EXPECT_FALSE(p.options.targetLufs || p.options.truePeakCeilingDb || p.options.album || p.options.outputDir);
+  EXPECT_GE(p.options.jobs, 1u);
+
+  p = parseRenderOptions({"a.wav", "dir", "b.flac", "-o", "out", "--album", "--target-lufs", "-14",
+                          "--true-peak-ceiling=-1", "--jobs", "3", "--json", "-", "--format", "flac"});
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(p.options.inputs, (std::vector<std::string>{"a.wav", "dir", "b.flac"}));
+  EXPECT_EQ(*p.options.outputDir, "out");
+  EXPECT_TRUE(p.options.album);
+  EXPECT_EQ(*p.options.targetLufs, -14.0);
+  EXPECT_EQ(*p.options.truePeakCeilingDb, -1.0);
+  EXPECT_EQ(p.options.jobs, 3u);
+  EXPECT_EQ(*p.options.json, "-");
+  EXPECT_EQ(*p.options.format, "flac");
+
+  struct Bad {
+    std::vector<std::string> args;
+    const char* names;  // what the message must name
+  };
+  const Bad bad[] = {
+      {{"in.wav"}, "output"},
+      {{"a", "b", "c"}, "output"},
+      {{"a", "b", "--block", "0"}, "--block"},
+      {{"a", "b", "--set"}, "--set"},
+      {{"a", "b", "--loud"}, "--loud"},
+      {{"a", "b", "--target-lufs", "-70.5"}, "--target-lufs"},
+      {{"a", "b", "--target-lufs", "0.1"}, "--target-lufs"},
+      {{"a", "b", "--true-peak-ceiling", "0.5"}, "--true-peak-ceiling"},
+      {{"a", "b", "--jobs", "0"}, "--jobs"},
+      {{"a", "b", "--format", "flac"}, "--format"},
+      {{"-o", "out"}, "input"},
+      {{"a", "-o", "out", "--album"}, "--album"},
+  };
+  for (const Bad& b : bad) {
+    const std::string error = parseRenderOptions(b.args).error;
+    EXPECT_NE(error.find(b.names), std::string::npos) << error;
   }
-  EXPECT_TRUE(parseRenderOptions({"--help"}).help);
+  p = parseRenderOptions({"--help"});
+  EXPECT_TRUE(p.help);
+  EXPECT_NE(p.text.find("Examples:"), std::string::npos);
+  EXPECT_NE(p.text.find("--target-lufs"), std::string::npos);
+  p = parseRenderOptions({"--version"});
+  EXPECT_TRUE(p.help);
+  EXPECT_EQ(p.text, std::string(kRenderVersion) + "\n");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes a short, deterministic, music-like stereo test signal as 24-bit WAV:
 a kick and hat pattern, a bass line and sustained chords, with a loud
-crescendo in the last bars so that the compressors and the limiter work."""
+crescendo in the last bars so that the compressors and the limiter work.
+Optional arguments: the length in seconds, a level in dB and a transposition
+in semitones, so that several tracks of an album differ."""
 import math
 import struct
 import sys
@@ -10,11 +12,13 @@ import wave
 RATE = 44100
 
 
-def main(path, seconds=8.0):
+def main(path, seconds=8.0, level_db=0.0, semitones=0):
     frames = int(RATE * seconds)
     beat = RATE // 2  # 120 bpm
-    bass_notes = [55.0, 55.0, 73.42, 65.41]
-    chord = [220.0, 277.18, 329.63]
+    shift = 2.0 ** (semitones / 12.0)
+    gain = 10.0 ** (level_db / 20.0)
+    bass_notes = [f * shift for f in (55.0, 55.0, 73.42, 65.41)]
+    chord = [f * shift for f in (220.0, 277.18, 329.63)]
     seed = 12345
     data = bytearray()
     for n in range(frames):
@@ -31,7 +35,7 @@ def main(path, seconds=8.0):
         swell = 1.0 + 1.2 * max(0.0, (t - seconds * 0.6) / (seconds * 0.4))
         left = (0.6 * kick + hat + bass + pads * 1.1) * 0.45 * swell
         right = (0.6 * kick + hat * 0.8 + bass + pads * 0.9) * 0.45 * swell
-        for v in (left, right):
+        for v in (left * gain, right * gain):
             v = max(-1.0, min(1.0, v))
             data += struct.pack('<i', int(round(v * 8388607)))[:3]
     with wave.open(path, 'wb') as w:
@@ -42,4 +46,6 @@ def main(path, seconds=8.0):
 
 
 if __name__ == '__main__':
-    main(sys.argv[1], float(sys.argv[2]) if len(sys.argv) > 2 else 8.0)
+    args = sys.argv[1:]
+    main(args[0], float(args[1]) if len(args) > 1 else 8.0, float(args[2]) if len(args) > 2 else 0.0,
+         int(args[3]) if len(args) > 3 else 0)

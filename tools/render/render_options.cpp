@@ -3,22 +3,15 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <thread>
+
+#include <CLI/CLI.hpp>
 
 #include "params/parameters.h"
 
-const char* const kRenderUsage =
-    "usage: orvalis-render INPUT OUTPUT [options]\n"
-    "  Runs an audio file (WAV, AIFF or FLAC; mono or stereo) through Orvalis.\n"
-    "  --program P        factory or user program by number (0-14) or name, e.g. \"Mastering 2\"\n"
-    "  --set NAME=VALUE   a parameter, as a working value (ThrH=20) or in display units\n"
-    "                     (ThrH=-10dB, MixM=-3dB, Output=+2.5dB, RatioL=4:1, LookAhead=off); repeatable\n"
-    "  --block N          frames per processing call (default 1024)\n"
-    "  --float            write 32-bit float samples (default: the input's sample format)\n"
-    "  --no-compensate    keep the look-ahead delay and drop the tail\n"
-    "  --report FILE.png  also draw the levels and gain reduction over time\n"
-    "  --force            overwrite an existing output file\n"
-    "  --quiet            no progress bar\n";
+const char* const kRenderVersion = "orvalis-render 2.0";
 
 namespace {
 
@@ -148,58 +141,122 @@ std::int32_t findProgram(const std::string& text, const std::vector<std::string>
   return -1;
 }
 
+std::string formatSetting(ParameterSetting setting) {
+  const ParamInfo& info = kParams[setting.index];
+  std::string name;
+  for (const char* c = info.name; *c; ++c) {
+    if (*c != ' ') name += *c;
+  }
+  const double w = setting.workingValue;
+  char value[32];
+  if (info.text == TextKind::FloatSwitch || info.text == TextKind::FlagSwitch) {
+    std::snprintf(value, sizeof value, "%s", w == 1.0 ? "on" : "off");
+  } else if (info.kind == ParamKind::Threshold) {
+    std::snprintf(value, sizeof value, "%.1fdB", -w / 2.0);
+  } else if (info.kind == ParamKind::Mix) {
+    std::snprintf(value, sizeof value, "%+.1fdB", 12.0 - w / 10.0);
+  } else if (info.kind == ParamKind::Output) {
+    std::snprintf(value, sizeof value, "%+.3fdB", (24000.0 - w) / 1000.0);
+  } else if (info.kind == ParamKind::Ratio) {
+    std::snprintf(value, sizeof value, "%.9g", w);
+  } else {
+    std::snprintf(value, sizeof value, "%.0f", w);
+  }
+  return name + "=" + value;
+}
+
+namespace {
+
+const char* const kDescription =
+    "Runs audio files (WAV, WAVEX, RF64, W64, AIFF, FLAC, CAF, Ogg, MP3...; mono or stereo) through Orvalis,\n"
+    "optionally to a loudness target and a true-peak ceiling, one file or a whole album at a time.";
+
+const char* const kExamples =
+    "Examples:\n"
+    "  orvalis-render mix.wav mastered.wav --program \"Mastering 2\" --report run.png\n"
+    "  orvalis-render mix.flac out.wav --set ThrL=-12dB --set RatioL=4:1 --set LookAhead=on --float\n"
+    "  orvalis-render mix.wav master.wav --target-lufs -14 --true-peak-ceiling -1 --json -\n"
+    "  orvalis-render album/ -o mastered/ --album --target-lufs -14 --true-peak-ceiling -1 --report album.png\n";
+
+// A range check whose message names the option and the allowed values plainly.
+CLI::Validator within(double lo, double hi, const char* unit) {
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        char* end = nullptr;
+        const double v = std::strtod(text.c_str(), &end);
+        if (end == text.c_str() || *end != 0 || !(v >= lo && v <= hi)) {
+          char message[96];
+          std::snprintf(message, sizeof message, "'%s' is outside %g..%g %s", text.c_str(), lo, hi, unit);
+          return message;
+        }
+        return {};
+      },
+      "", "");
+}
+
+}  // namespace
+
 ParsedOptions parseRenderOptions(const std::vector<std::string>& args) {
   ParsedOptions parsed;
   RenderOptions& o = parsed.options;
+  o.jobs = std::max(1u, std::thread::hardware_concurrency());
+
+  CLI::App app{kDescription, "orvalis-render"};
+  app.footer(kExamples);
+  app.set_version_flag("--version", kRenderVersion);
   std::vector<std::string> positional;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto next = [&](const char* what) -> const std::string* {
-      if (i + 1 >= args.size()) {
-        parsed.error = std::string(what) + " needs a value";
-        return nullptr;
-      }
-      return &args[++i];
-    };
-    if (a == "-h" || a == "--help") {
-      parsed.help = true;
-      return parsed;
-    } else if (a == "--program") {
-      if (auto* v = next("--program")) o.program = *v;
-    } else if (a == "--set") {
-      if (auto* v = next("--set")) o.settings.push_back(*v);
-    } else if (a == "--block") {
-      if (auto* v = next("--block")) {
-        char* end = nullptr;
-        const long n = std::strtol(v->c_str(), &end, 10);
-        if (*end != 0 || n < 1 || n > 65536) {
-          parsed.error = "--block takes a whole number from 1 to 65536";
-        } else {
-          o.blockSize = static_cast<std::int32_t>(n);
-        }
-      }
-    } else if (a == "--report") {
-      if (auto* v = next("--report")) o.report = *v;
-    } else if (a == "--float") {
-      o.floatOutput = true;
-    } else if (a == "--force") {
-      o.force = true;
-    } else if (a == "--no-compensate") {
-      o.compensate = false;
-    } else if (a == "--quiet") {
-      o.quiet = true;
-    } else if (a.size() > 1 && a[0] == '-' && a != "-") {
-      parsed.error = "unknown option '" + a + "'";
-    } else {
-      positional.push_back(a);
-    }
-    if (!parsed.error.empty()) return parsed;
-  }
-  if (positional.size() != 2) {
-    parsed.error = "expected an input and an output file";
+  app.add_option("files", positional, "INPUT OUTPUT, or with -o one or more input files or folders")->type_name("PATH");
+  app.add_option("-o,--output-dir", o.outputDir, "write each input to this folder under its own name (a batch)")->type_name("DIR");
+  app.add_option("--program", o.program, "factory or user program by number (0-14) or name, e.g. \"Mastering 2\"")->type_name("P");
+  app.add_option("--set", o.settings,
+                 "NAME=VALUE, a working value (ThrH=20) or display units (ThrH=-10dB, MixM=-3dB,\n"
+                 "Output=+2.5dB, RatioL=4:1, LookAhead=off); repeatable, applied in order after the program")
+      ->type_name("NAME=VALUE")
+      ->take_all()
+      ->allow_extra_args(false);
+  app.add_option("--block", o.blockSize, "frames per processing call (default 1024)")->type_name("N")->check(within(1, 65536, "frames"));
+  app.add_flag("--float", o.floatOutput, "write 32-bit float samples (default: the input's sample format)");
+  app.add_flag_callback("--no-compensate", [&o] { o.compensate = false; }, "keep the look-ahead delay and drop the tail");
+  app.add_option("--target-lufs", o.targetLufs, "master to this integrated loudness (EBU R128), -70..0 LUFS")
+      ->type_name("LUFS")
+      ->check(within(-70, 0, "LUFS"));
+  app.add_option("--true-peak-ceiling", o.truePeakCeilingDb, "keep true peaks at or below this level, -50..0 dBTP")
+      ->type_name("dBTP")
+      ->check(within(-50, 0, "dBTP"));
+  app.add_flag("--album", o.album, "one setting for all inputs together, so their relative levels stay");
+  app.add_option("--jobs", o.jobs, "files rendered at once (default: the number of cores)")->type_name("N")->check(within(1, 1024, "jobs"));
+  app.add_option("--format", o.format, "output container for a batch by extension (wav, flac, aiff, caf, w64, rf64, ogg)")->type_name("EXT");
+  app.add_option("--json", o.json, "write the results as JSON to FILE, or - for standard output")->type_name("FILE");
+  app.add_option("--report", o.report, "draw levels and gain reduction over time (FILE.png, .svg or .pdf)")->type_name("FILE");
+  app.add_flag("--force", o.force, "overwrite existing output files");
+  app.add_flag("--quiet", o.quiet, "no progress bar");
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    parsed.help = true;
+    parsed.text = app.help();
+    return parsed;
+  } catch (const CLI::CallForVersion&) {
+    parsed.help = true;
+    parsed.text = std::string(kRenderVersion) + "\n";
+    return parsed;
+  } catch (const CLI::ParseError& e) {
+    parsed.error = e.what();
     return parsed;
   }
-  o.input = positional[0];
-  o.output = positional[1];
+  if (o.outputDir) {
+    o.inputs = positional;
+    if (o.inputs.empty()) parsed.error = "expected at least one input with -o";
+  } else if (positional.size() != 2) {
+    parsed.error = "expected an input and an output file (or inputs and -o FOLDER)";
+  } else {
+    o.inputs = {positional[0]};
+    o.output = positional[1];
+  }
+  if (o.format && !o.outputDir) parsed.error = "--format applies to a batch (-o FOLDER); name the output file instead";
+  if (o.album && !o.targetLufs && !o.truePeakCeilingDb)
+    parsed.error = "--album finds one setting for a target: add --target-lufs or --true-peak-ceiling";
   return parsed;
 }
