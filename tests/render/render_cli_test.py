@@ -126,6 +126,14 @@ with tempfile.TemporaryDirectory() as tmp:
     check(worst <= 2, 'and the rest is the input 878 frames late')
     check(len(late) == len(source), 'without compensation the output has the input length (the tail is dropped)')
 
+    # Bypass passes the input straight through, look-ahead or not: there is no
+    # delay to compensate.
+    r = run(p('in.wav'), p('bypassed.wav'), '--set', 'LookAhead=on', '--set', 'Bypass=on')
+    _, _, bypassed = read_wav(p('bypassed.wav'))
+    worst = max(abs(a - b) for a, b in zip(source, bypassed)) if len(bypassed) == len(source) else None
+    check(r.returncode == 0 and worst is not None and worst <= 2,
+          'a bypassed render lines up with the input, not moved by the look-ahead (largest difference %s LSB)' % worst)
+
     # Compensation skips the delay across block boundaries: for every block
     # size, the compensated render is the uncompensated one moved 878 frames
     # earlier, sample for sample, through a program that compresses.

@@ -253,8 +253,10 @@ PassResult renderPass(const PassRequest& request) {
     result.parameters.push_back({trim(name), workingValue(effect, i), trim(display)});
   }
 
-  const std::int64_t latency =
-      (request.compensate && effect->getParameter(effect.operator->(), kLookAhead) == 1.0f) ? kLookAheadFrames : 0;
+  // A bypassed effect copies its input straight through: no delay then.
+  const bool delayed = effect->getParameter(effect.operator->(), kLookAhead) == 1.0f &&
+                       effect->getParameter(effect.operator->(), kBypass) == 0.0f;
+  const std::int64_t latency = request.compensate && delayed ? kLookAheadFrames : 0;
   result.latency = latency;
 
   SndFile out(nullptr, sf_close);
