@@ -331,6 +331,7 @@ with tempfile.TemporaryDirectory() as tmp:
     # Errors: clear messages and a non-zero exit, files left alone.
     write_wav(p('three.wav'), 3, 100)
     write_wav(p('slow.wav'), 2, 100, rate=1920)
+    write_wav(p('fast.wav'), 2, 100, rate=800000)
     write_wav(p('empty.wav'), 2, 0)
     write_wav(p('blip.wav'), 2, 8000)
     with open(p('notaudio.wav'), 'w') as f:
@@ -341,6 +342,7 @@ with tempfile.TemporaryDirectory() as tmp:
         ((p('missing.wav'), p('refused.wav')), 'cannot find'),
         ((p('three.wav'), p('refused.wav')), '3 channels'),
         ((p('slow.wav'), p('refused.wav')), '1920 Hz is too low'),
+        ((p('fast.wav'), p('refused.wav')), '800000 Hz is too high'),
         ((p('notaudio.wav'), p('refused.wav')), 'cannot read'),
         ((p('movie.mp4'), p('refused.wav')), 'cannot read'),
         ((p('empty.wav'), p('refused.wav')), 'holds no audio'),

@@ -284,6 +284,9 @@ void Run::check(FileJob& job, std::set<std::string>& outputs) {
     job.error = "'" + job.input + "' has " + std::to_string(info.channels) + " channels; Orvalis takes mono or stereo";
   } else if (!(static_cast<float>(info.samplerate) > kMinimumSampleRate)) {
     job.error = "sample rate " + std::to_string(info.samplerate) + " Hz is too low (Orvalis needs more than 1920 Hz)";
+  } else if (static_cast<float>(info.samplerate) > kMaximumSampleRate) {
+    // The effect would keep running at its last good rate, 44100 Hz.
+    job.error = "sample rate " + std::to_string(info.samplerate) + " Hz is too high (Orvalis takes up to 768000 Hz)";
   } else if (info.frames <= 0) {
     job.error = "'" + job.input + "' holds no audio";
   } else if (targets_.lufs && static_cast<double>(info.frames) < kShortestMeasurableSeconds * info.samplerate) {
