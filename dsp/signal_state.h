@@ -13,6 +13,10 @@ constexpr int kSections = 4;          // the three bands and the master
 constexpr int kMasterSection = 3;
 constexpr int kDelaySlots = 441;      // 440 in use with look-ahead on; the last is spare
 constexpr int kLookAheadLength = 440;
+// Frames a sample spends in the look-ahead: the band delay and the master
+// delay each hold it for all but one of their slots.
+constexpr int kLookAheadLatency = 2 * (kLookAheadLength - 1);
+static_assert(kLookAheadLatency == 878);
 
 // A band compressor's persistent state; 1.0 is no reduction.
 struct CompressorState {

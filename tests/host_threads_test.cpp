@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <barrier>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -53,9 +54,9 @@ constexpr float kNormalizeStartGain = 15.849309921264648f;
 TEST(HostThreads, EveryBlockRunsOnOneConsistentSetOfSettings) {
   Instance instance{library().create()};
   MultibandEffect& fx = effectOf(instance);
-  // Init and User 1 without the normalizer; Mastering 1, Heavy and Constant Hi
-  // with it, the first storing an Output of about +5.5 dB.
-  const std::int32_t programs[] = {0, 1, 5, 7, 6};
+  // Init, User 1 and User 2 without the normalizer; Mastering 1, Heavy and
+  // Constant Hi with it, the first storing an Output of about +5.5 dB.
+  const std::int32_t programs[] = {0, 1, 5, 6, 7, 8};
   std::set<float> gainsWithoutNormalizer;
   for (std::int32_t p : programs) {
     instance.dispatch(effSetProgram, 0, p);
@@ -66,18 +67,25 @@ TEST(HostThreads, EveryBlockRunsOnOneConsistentSetOfSettings) {
 
   std::atomic<bool> done{false};
   // Normalize switched on from a program without it, and programs with it
-  // loaded over programs without it and the other way round.
-  constexpr std::int32_t kSwitchOn = -1;
-  const std::int32_t steps[] = {0, 1, 7, kSwitchOn, 5, 0, kSwitchOn, 6, 7, 1};
+  // loaded over programs without it and the other way round. Switching on
+  // stores Normalize in the current program, so it is always done in User 2,
+  // whose stored switch is put back first.
+  constexpr std::int32_t kSwitchOnInUser2 = -1;
+  const std::int32_t steps[] = {0, 1, 7, kSwitchOnInUser2, 5, 0, kSwitchOnInUser2, 6, 7, 1};
   std::thread host([&] {
     for (std::size_t n = 0; !done.load(); ++n) {
       const std::int32_t step = steps[n % std::size(steps)];
-      if (step == kSwitchOn) {
+      if (step == kSwitchOnInUser2) {
+        fx.program(8).normalize.set(0);
+        instance.dispatch(effSetProgram, 0, 8);
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
         instance.setParameter(kNormalize, 1.0f);
       } else {
         instance.dispatch(effSetProgram, 0, step);
       }
-      std::this_thread::yield();
+      // A pause between changes, as a user's gives, so that blocks also meet
+      // each state at rest and not only changes under way.
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
   });
 
@@ -88,7 +96,10 @@ TEST(HostThreads, EveryBlockRunsOnOneConsistentSetOfSettings) {
   // precision, which may round a step above, and Mastering 1 adds its dither
   // noise on top (less than 4e-5).
   const float ceilingRounded = ceiling + 1e-4f;
-  for (int block = 0; block < 20000; ++block) {
+  // However the threads are scheduled, the blocks go on until they have met
+  // settings with and without the normalizer many times.
+  for (int block = 0; block < 20000 || (block < 2000000 && (blocksWithNormalizer < 500 || blocksWithout < 500));
+       ++block) {
     in.left[block % 64] = in.right[block % 64] = 0.0f;
     if (block % 3 == 0) in.left[(block + 1) % 64] = in.right[(block + 1) % 64] = 0.9f;
     process(instance, in, out);

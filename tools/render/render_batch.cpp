@@ -439,7 +439,8 @@ void Run::printFile(const FileJob& job) {
   const double seconds = static_cast<double>(job.inInfo.frames) / job.inInfo.samplerate;
   std::fprintf(f, "Rendered %s -> %s with program %d \"%s\" (%d Hz, %s, %.2f s%s)\n", job.input.c_str(),
                job.output.c_str(), program_, programNames_[program_].c_str(), job.inInfo.samplerate,
-               channels == 1 ? "mono" : "stereo", seconds, r.latency ? ", look-ahead of 878 frames compensated" : "");
+               channels == 1 ? "mono" : "stereo", seconds,
+               r.latency ? (", look-ahead of " + std::to_string(r.latency) + " frames compensated").c_str() : "");
   std::fprintf(f, "%-24s %14s %14s\n", "", "input", "output");
   printRow(f, "sample peak", r.input.samplePeakDb, r.output.samplePeakDb, "dBFS");
   printRow(f, "RMS", r.input.rmsDb, r.output.rmsDb, "dBFS");

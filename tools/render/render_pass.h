@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "dsp/signal_state.h"
 #include "tools/render/render_options.h"
 
-constexpr std::int32_t kLookAheadFrames = 878;
+constexpr std::int32_t kLookAheadFrames = dsp::kLookAheadLatency;
 constexpr double kSecondsPerPoint = 0.1;
 
 struct LevelFigures {
