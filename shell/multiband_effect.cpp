@@ -228,7 +228,7 @@ BlockSnapshot MultibandEffect::hostSnapshot() {
   if ((before & 1) == 0) {
     const BlockSnapshot snapshot = snapshotOf(signal, blockSettings());
     std::atomic_thread_fence(std::memory_order_acquire);
-    if (hostSequence_.load(std::memory_order_relaxed) == before) return lastSnapshot_ = snapshot;
+    if (hostSequence_.load(std::memory_order_relaxed) == before) return snapshot;
   }
   // A change is under way: the last complete snapshot, with the output gain
   // the blocks since have left and no one-shot flag, which that snapshot has
