@@ -1,6 +1,6 @@
 #include "dsp/band_split.h"
 
-#include "dsp/maths.h"
+#include "core/maths.h"
 
 namespace dsp {
 

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "params/parameters.h"
+#include "core/units.h"
 
 namespace dsp {
 
@@ -78,10 +78,6 @@ void drawRamp(float* gains, std::int32_t pos, std::int32_t previous, std::int32_
   }
 }
 
-float ratioFromWorking(float ratioWorking) noexcept {
-  return static_cast<float>(19.0 * ratioWorking + 1.0);
-}
-
 // A 1:1 ratio gives no compression whatever the threshold; with a 0 dB
 // threshold that is 0 / 0, which must read as 0, not as NaN.
 float compressionConstant(float ratio, float threshold) noexcept {
@@ -92,8 +88,8 @@ float compressionConstant(float ratio, float threshold) noexcept {
 
 CompressorSettings compressorSettings(int band, std::int16_t thresholdWorking, float ratioWorking) noexcept {
   CompressorSettings c{};
-  c.threshold = thresholdGain(thresholdWorking);
-  c.k = compressionConstant(ratioFromWorking(ratioWorking), c.threshold);
+  c.threshold = units::thresholdGain(thresholdWorking);
+  c.k = compressionConstant(units::ratioFromWorking(ratioWorking), c.threshold);
   c.releaseScale = kBandReleaseScale[band];
   return c;
 }
@@ -105,13 +101,6 @@ ReleaseTerms releaseTerms(float sampleRate) noexcept {
 
 float limiterReleaseLength(float sampleRate) noexcept {
   return static_cast<float>(static_cast<double>(sampleRate) / kLimiterReleaseDivisor);
-}
-
-// The working value is converted to float and divided as a float, like the
-// parameter side's exponents, so 120 gives exactly 0 dB.
-float mixLevel(std::int32_t mixWorking) noexcept {
-  const float steps = static_cast<float>(mixWorking) / 200.0f;
-  return static_cast<float>(maths::pow10(static_cast<double>(kMixExponentOffset) - steps));
 }
 
 }  // namespace dsp

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "dsp/lanes.h"
-#include "dsp/maths.h"
+#include "core/maths.h"
 #include "dsp/signal_state.h"
 
 namespace dsp {
@@ -21,7 +21,6 @@ constexpr float kStallStep = 1e-6f;                          // a release step b
 constexpr float kStallRate = 1e-4f;                          // the rate that restarts a stalled release
 constexpr float kBandReleaseScale[kBands] = {0.6f, 0.8f, 1.0f};
 constexpr float kLimiterReleaseDivisor = 152.85052f;
-constexpr float kMixExponentOffset = 0.6f;                   // +12 dB at mix working value 0
 
 // One band compressor's terms for a block.
 struct CompressorSettings {
@@ -36,12 +35,10 @@ struct ReleaseTerms {
   float r5x;
 };
 
-float ratioFromWorking(float ratioWorking) noexcept;                       // 19 x + 1
 float compressionConstant(float ratio, float threshold) noexcept;          // K, 0 for 1:1
 CompressorSettings compressorSettings(int band, std::int16_t thresholdWorking, float ratioWorking) noexcept;
 ReleaseTerms releaseTerms(float sampleRate) noexcept;
 float limiterReleaseLength(float sampleRate) noexcept;                     // LM = SR / 152.85052
-float mixLevel(std::int32_t mixWorking) noexcept;                          // 10^(0.6 - m/200)
 
 // trunc((R5 / g - R5x) x scale), saturating at the 32-bit limit instead of
 // overflowing: a huge band peak gives a tiny g.

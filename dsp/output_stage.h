@@ -43,8 +43,10 @@ inline bool normalizeFrame(float peak, float ceiling, float& gain, float& left, 
 }
 
 // The calling thread's dither generator state, kept in per-thread storage
-// that needs no allocation on first use. A thread that ends gives its
-// storage back with releaseDitherState.
+// that needs no allocation on first use; a thread's first load gives the
+// fresh state. A thread that ends gives its storage back with
+// releaseDitherState. Each platform supplies these three.
+constexpr std::uint32_t kFreshDitherState = 1;
 std::uint32_t loadDitherState() noexcept;
 void storeDitherState(std::uint32_t state) noexcept;
 void releaseDitherState() noexcept;

@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/units.h"
 #include "dsp/band_split.h"
 #include "dsp/dynamics.h"
 #include "dsp/float_mode.h"
@@ -13,7 +14,7 @@
 #include "dsp/normalize_ceiling.h"
 #include "dsp/output_stage.h"
 #include "dsp/publish.h"
-#include "params/convert.h"
+#include "core/convert.h"
 
 namespace dsp {
 namespace {
@@ -41,7 +42,7 @@ BlockPlan planBlock(const BlockSnapshot& snapshot) noexcept {
   for (int b = 0; b < kBands; ++b) {
     plan.bandOn[b] = switchIsOn(settings.bandOn[b]);
     plan.compressor[b] = compressorSettings(b, settings.threshold[b], settings.ratio[b]);
-    plan.mix[b] = mixLevel(settings.mix[b]);
+    plan.mix[b] = units::mixLevel(settings.mix[b]);
   }
   plan.release = releaseTerms(settings.sampleRate);
   plan.limiterLM = limiterReleaseLength(settings.sampleRate);

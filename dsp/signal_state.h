@@ -4,11 +4,12 @@
 #include <atomic>
 #include <cstdint>
 
-#include "params/shared_value.h"
+#include "core/shared_value.h"
+#include "core/units.h"
 
 namespace dsp {
 
-constexpr int kBands = 3;             // High, Mid, Low
+constexpr int kBands = units::kNumBands;  // High, Mid, Low
 constexpr int kSections = 4;          // the three bands and the master
 constexpr int kMasterSection = 3;
 constexpr int kDelaySlots = 441;      // 440 in use with look-ahead on; the last is spare

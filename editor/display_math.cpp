@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "dsp/maths.h"
-#include "params/convert.h"
-#include "params/number_text.h"
+#include "core/maths.h"
+#include "core/convert.h"
+#include "core/number_text.h"
 
 namespace {
 // The master and High displays get the full glare, Mid 90 % and Low 80 %.

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <limits>
 
-#include "dsp/maths.h"
+#include "core/maths.h"
 #include "editor/widget_math.h"
-#include "params/convert.h"
-#include "params/number_text.h"
+#include "core/convert.h"
+#include "core/number_text.h"
 
 namespace {
 // A double as the nearest float; beyond the float range it saturates to an
@@ -37,12 +37,6 @@ float sentValue(const WidgetLayout& layout, float widgetValue) noexcept {
 }
 
 bool moveDrags(std::uint32_t keyState) noexcept { return keyState == kLeftButton; }
-
-float outputFromNormalizedGain(float gain) noexcept {
-  const double g = gain;
-  if (!(g > 0.0)) return static_cast<float>(std::numeric_limits<std::int32_t>::max());
-  return static_cast<float>(truncateToInt32(24000.0 - 20000.0 * maths::log10(g)));
-}
 
 std::int32_t entryBoxSlot(WidgetId widget) noexcept {
   for (std::size_t i = 0; i < kEntryBoxes.size(); ++i)

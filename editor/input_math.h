@@ -91,12 +91,6 @@ float sentValue(const WidgetLayout& layout, float widgetValue) noexcept;
 // move's key-state word.
 bool moveDrags(std::uint32_t keyState) noexcept;
 
-// The Output working value that takes over the level auto-normalize reached:
-// trunc(24000 - 20000 x log10(gain)), not limited to the fader's range. A gain
-// of 0, below 0 or NaN reads as silence (the largest value), infinity as the
-// smallest.
-float outputFromNormalizedGain(float gain) noexcept;
-
 // --- numeric entry boxes -----------------------------------------------------
 
 // The boxes in the order every pass over them takes, control codes 5..21.

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "dsp/maths.h"
-#include "params/convert.h"
+#include "core/maths.h"
+#include "core/convert.h"
 
 // Named intermediates (peaks, gains) are single precision; the formulas
 // around them are evaluated in double.
@@ -144,10 +144,6 @@ std::int32_t unlitOutputRows(std::int32_t lowerLevel) noexcept {
   return clampInt(289 - static_cast<std::int64_t>(lowerLevel), 0, 289);
 }
 
-float bandThresholdGain(std::int16_t thresholdWorking) noexcept {
-  return static_cast<float>(maths::pow10(static_cast<double>(thresholdWorking) / -40.0));
-}
-
 ThresholdLines thresholdLines(float threshold, std::int32_t zoom) noexcept {
   const double v = static_cast<double>(threshold) * 32.0 * static_cast<double>(zoom) - 1.0;
   // NaN (an infinite threshold at zoom 0) draws nothing, like a line off the display.
@@ -164,7 +160,3 @@ bool displayShown(std::int32_t display, float bandOnWorking, bool bypass) noexce
   return truncateToInt32(bandOnWorking) != 0;
 }
 
-std::int32_t outputWorkingForGain(float outputGain) noexcept {
-  if (!(outputGain > 0.0f)) return std::numeric_limits<std::int32_t>::max();
-  return truncateToInt32(24000.0 - 20000.0 * maths::log10(static_cast<double>(outputGain)));
-}

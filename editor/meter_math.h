@@ -73,10 +73,6 @@ OutputHoldLines outputHolds(std::int32_t (&holdPos)[2], std::uint8_t& holdCount,
 std::int32_t unlitGainReductionRows(std::int32_t level) noexcept;
 std::int32_t unlitOutputRows(std::int32_t lowerLevel) noexcept;
 
-// A band's threshold amplitude, 10^(Thr / -40), evaluated in double and
-// stored as float.
-float bandThresholdGain(std::int16_t thresholdWorking) noexcept;
-
 // The threshold lines of a wave display: t = trunc(thr x 32 x z - 1), lines
 // at rows 63 - t and 64 + t when t <= 63. A t below -1 (zero or negative
 // zoom or threshold) is taken as -1, the two middle rows.
@@ -90,7 +86,3 @@ ThresholdLines thresholdLines(float threshold, std::int32_t zoom) noexcept;
 // truncated to an integer, for the master always; nothing while bypassed.
 bool displayShown(std::int32_t display, float bandOnWorking, bool bypass) noexcept;
 
-// The Output working value that shows an output gain G on the Output fader:
-// trunc(24000 - 20000 x log10(G)), saturated; a gain of 0, negative or NaN
-// reads as no level at all (the int32 maximum).
-std::int32_t outputWorkingForGain(float outputGain) noexcept;

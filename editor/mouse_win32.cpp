@@ -4,6 +4,7 @@
 // ends the drag.
 #include <windows.h>
 
+#include "core/units.h"
 #include "editor/input_math.h"
 #include "editor/input_win32.h"
 #include "editor/widgets_win32.h"
@@ -47,7 +48,7 @@ bool sendFaderValue(MultibandEffect& effect, const EditorGuard& guard, WidgetId 
 bool normalizeFollowUp(MultibandEffect& effect, const EditorGuard& guard, float sent) {
   const float gain = effect.signal.outputGain.get();
   if (sent == 1.0f) return sendToEffect(effect, guard, kOutputGainCopy, gain);
-  if (sent == 0.0f) return sendToEffect(effect, guard, kOutput, outputFromNormalizedGain(gain));
+  if (sent == 0.0f) return sendToEffect(effect, guard, kOutput, static_cast<float>(units::outputWorkingFromGain(gain)));
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstddef>
 
+#include "core/units.h"
 #include "editor/editor_win32.h"
 #include "editor/meter_math.h"
 #include "editor/widgets_win32.h"
@@ -48,7 +49,7 @@ void followNormalizer(MultibandEffect& effect) {
     const float gain = effect.signal.outputGain.get();
     // Compared as bits, so that a NaN gain is taken over once, not every tick.
     if (std::bit_cast<std::uint32_t>(gain) == std::bit_cast<std::uint32_t>(effect.shownOutputGain.get())) return;
-    output = outputWorkingForGain(gain);
+    output = units::outputWorkingFromGain(gain);
     effect.live.output.set(output);
     effect.shownOutputGain.set(gain);
     moved = true;
@@ -238,7 +239,7 @@ void refreshDisplays(MultibandEffect& effect) {
   bool shown[kNumDisplays];
   for (std::int32_t d = 0; d < kNumDisplays; ++d) {
     zoom[d] = effect.live.int32Field(kZoomParam[d])->get();
-    threshold[d] = d < kNumBands ? bandThresholdGain(effect.live.threshold[d].get()) : signal.limiterThresholdGain.get();
+    threshold[d] = d < kNumBands ? units::thresholdGainForDisplay(effect.live.threshold[d].get()) : signal.limiterThresholdGain.get();
     shown[d] = displayShown(d, d < kNumBands ? effect.live.bandOn[d].get() : 1.0f, bypass);
   }
   for (std::int32_t d = 0; d < kNumDisplays; ++d) {

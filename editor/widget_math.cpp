@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "params/convert.h"
-#include "params/number_text.h"
+#include "core/convert.h"
+#include "core/number_text.h"
 
 float clampToRange(float value, float min, float max) noexcept {
   if (!(value >= min)) return min;  // also NaN

@@ -1,7 +1,7 @@
 #include "params/parameter_text.h"
 
-#include "params/convert.h"
-#include "params/number_text.h"
+#include "core/convert.h"
+#include "core/number_text.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "params/parameters.h"
 
-#include "dsp/maths.h"
-#include "params/convert.h"
+#include "core/convert.h"
 
 // Intermediate values are stored as single-precision floats wherever they are
 // named; pow10 and log10 are evaluated in double and their results stored as
@@ -61,18 +60,4 @@ float quantiseRatio(float value) noexcept {
   // wide so that a huge value saturates instead of wrapping.
   const std::int64_t steps = std::int64_t{truncateToInt32(static_cast<double>(value) * 38.0 + 2.5)} - 2;
   return static_cast<float>(static_cast<double>(steps) / 38.0);
-}
-
-float thresholdGain(std::int32_t halfDecibelSteps) noexcept {
-  const float exponent = static_cast<float>(halfDecibelSteps) / -40.0f;
-  return static_cast<float>(maths::pow10(exponent));
-}
-
-float outputGainFromWorking(std::int32_t output) noexcept {
-  const float exponent = static_cast<float>(std::int64_t{24000} - output) / 20000.0f;
-  return static_cast<float>(maths::pow10(exponent));
-}
-
-std::int32_t outputWorkingFromGain(float gain) noexcept {
-  return truncateToInt32(24000.0 - 20000.0 * maths::log10(gain));
 }

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/units.h"
+
 enum ParamIndex : std::int32_t {
   kHighOn = 0,
   kMidOn,
@@ -32,7 +34,7 @@ enum ParamIndex : std::int32_t {
   kNumParams = 31,
 };
 
-constexpr std::int32_t kNumBands = 3;
+constexpr std::int32_t kNumBands = units::kNumBands;
 constexpr std::int32_t kNumPrograms = 15;
 
 // How a parameter's value is stored and converted.
@@ -76,11 +78,6 @@ float normalisedFromWorking(float working, float hostScale) noexcept;
 
 // Ratio working value: whole steps of 1/38.
 float quantiseRatio(float value) noexcept;
-
-// Linear gains derived from working values.
-float thresholdGain(std::int32_t halfDecibelSteps) noexcept;          // 10^(-w/40)
-float outputGainFromWorking(std::int32_t output) noexcept;            // 10^((24000-w)/20000)
-std::int32_t outputWorkingFromGain(float gain) noexcept;              // trunc(24000 - 20000 log10 g)
 
 // The linear output gain at which Normalize starts: +24 dB.
 constexpr float kNormalizeStartGain = 15.849309921264648f;

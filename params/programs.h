@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "params/parameters.h"
-#include "params/shared_value.h"
+#include "core/shared_value.h"
 
 // One set of working values. MixValue is the mix fields' type: the live mix
 // levels are whole steps, a program keeps the value as it was received.

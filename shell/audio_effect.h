@@ -4,7 +4,7 @@
 // entries forward to the virtual operations below.
 #include <cstdint>
 
-#include "params/shared_value.h"
+#include "core/shared_value.h"
 #include "shell/vst2abi.h"
 
 class AudioEffect;

@@ -1,10 +1,12 @@
 #include "shell/multiband_effect.h"
 
+#include "core/units.h"
+
 #include <new>
 
 #include "dsp/normalize_ceiling.h"
 #include "editor/multiband_editor.h"
-#include "params/convert.h"
+#include "core/convert.h"
 #include "params/parameter_text.h"
 
 MultibandEffect::MultibandEffect(audioMasterCallback audioMaster)
@@ -74,7 +76,7 @@ void MultibandEffect::applyParameter(std::int32_t index, float value) {
         live.int16Field(index)->set(w);
         program.int16Field(index)->set(w);
         if (index == kThrLimiter) {
-          signal.limiterThresholdGain.set(thresholdGain(w));
+          signal.limiterThresholdGain.set(units::thresholdGain(w));
           if (live.normalize.get() != 0) followLimiterThreshold(scaled);
         }
         break;
@@ -105,7 +107,7 @@ void MultibandEffect::applyParameter(std::int32_t index, float value) {
         const std::int32_t e = truncateToInt32(scaleFromHost(value, info.hostScale));
         live.output.set(e);
         program.output.set(e);
-        signal.outputGain.set(outputGainFromWorking(e));
+        signal.outputGain.set(units::outputGainFromWorking(e));
         break;
       }
       case ParamKind::Flag: {
@@ -124,7 +126,7 @@ void MultibandEffect::applyParameter(std::int32_t index, float value) {
   if (live.normalize.get() != 0) {
     if (normalizeRestart.get() != 0) {
       signal.outputGain.set(kNormalizeStartGain);
-      live.output.set(outputWorkingFromGain(kNormalizeStartGain));
+      live.output.set(units::outputWorkingFromGain(kNormalizeStartGain));
       normalizeRestart.set(0);
     }
   } else {
@@ -139,9 +141,9 @@ void MultibandEffect::followLimiterThreshold(float thresholdWorking) {
   const std::int32_t e = truncateToInt32(24000.0 - 500.0 * static_cast<double>(thresholdWorking));
   live.output.set(e);
   program.output.set(e);
-  const float gain = outputGainFromWorking(e) * normalizeCeiling(signal.normalizeTarget.get());
+  const float gain = units::outputGainFromWorking(e) * normalizeCeiling(signal.normalizeTarget.get());
   signal.outputGain.set(gain);
-  const std::int32_t followed = outputWorkingFromGain(gain);
+  const std::int32_t followed = units::outputWorkingFromGain(gain);
   live.output.set(followed);
   program.output.set(followed);
   signal.keepOutputGainOnce.set(1);

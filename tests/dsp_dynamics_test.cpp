@@ -8,8 +8,9 @@
 #include <limits>
 #include <vector>
 
+#include "core/units.h"
 #include "dsp/dynamics.h"
-#include "dsp/maths.h"
+#include "core/maths.h"
 #include "params/parameters.h"
 
 namespace {
@@ -23,7 +24,7 @@ const float kRatio6 = quantiseRatio(6.0f / 38.0f);  // 4:1
 TEST(Compressor, BlockTermsOfTheWorkedExample) {
   const CompressorSettings c = dsp::compressorSettings(0, 24, kRatio6);
   EXPECT_EQ(c.threshold, 0.251188636f);
-  EXPECT_EQ(dsp::ratioFromWorking(kRatio6), 4.0f);
+  EXPECT_EQ(units::ratioFromWorking(kRatio6), 4.0f);
   EXPECT_EQ(c.k, 4.00634956f);
   const dsp::ReleaseTerms rt = dsp::releaseTerms(44100.0f);
   EXPECT_EQ(rt.r5, 8820.0f);
@@ -418,9 +419,9 @@ TEST(LookAheadRamp, WithoutLookAheadNothingIsDrawn) {
 }
 
 TEST(BlockTerms, MixLevels) {
-  EXPECT_EQ(dsp::mixLevel(120), 1.0f);
-  EXPECT_NEAR(dsp::mixLevel(0), 3.98107, 1e-5);
-  EXPECT_NEAR(dsp::mixLevel(240), 0.251189, 1e-6);
+  EXPECT_EQ(units::mixLevel(120), 1.0f);
+  EXPECT_NEAR(units::mixLevel(0), 3.98107, 1e-5);
+  EXPECT_NEAR(units::mixLevel(240), 0.251189, 1e-6);
 }
 
 }  // namespace

@@ -96,26 +96,6 @@ TEST(EditorInputMath, OpeningTextsAndTheirRoundTrip) {
   }
 }
 
-TEST(EditorInputMath, OutputAfterNormalizeIsSwitchedOff) {
-  constexpr float kMax = static_cast<float>(std::numeric_limits<std::int32_t>::max());
-  constexpr float kMin = static_cast<float>(std::numeric_limits<std::int32_t>::min());
-  struct Case {
-    float gain, output;
-  };
-  const Case cases[] = {
-      {2.0f, 17979.0f},  // 17979.4, truncated
-      {15.849309921264648f, 0.0f},
-      {1.0f, 24000.0f},
-      {0.5f, 30020.0f},  // beyond the fader: not limited
-      {0.0f, kMax},
-      {-1.0f, kMax},
-      {std::numeric_limits<float>::quiet_NaN(), kMax},
-      {std::numeric_limits<float>::infinity(), kMin},
-      {1e-30f, 623999.0f},  // the float just above 1e-30
-  };
-  for (const Case& c : cases) EXPECT_EQ(outputFromNormalizedGain(c.gain), c.output) << c.gain;
-}
-
 TEST(EditorInputMath, SentValuesAndButtonClicks) {
   EXPECT_EQ(sentValue(layoutOf(kWidgetThrH), 12.0f + 40.0f / 66.0f * 60.0f), 48.0f);
   EXPECT_EQ(sentValue(layoutOf(kWidgetRatioH), 0.98f), 0.98f);

@@ -265,17 +265,6 @@ TEST(EditorMeterMath, ThresholdLines) {
   }
 }
 
-TEST(EditorMeterMath, BandThresholdGainOverTheWholeWorkingRange) {
-  EXPECT_FLOAT_EQ(bandThresholdGain(12), 0.5011872f);
-  EXPECT_FLOAT_EQ(bandThresholdGain(40), 0.1f);
-  EXPECT_FLOAT_EQ(bandThresholdGain(0), 1.0f);
-  EXPECT_EQ(bandThresholdGain(32767), 0.0f);
-  EXPECT_EQ(bandThresholdGain(-32768), kInf);
-  // Either end still gives defined threshold rows.
-  EXPECT_FALSE(thresholdLines(bandThresholdGain(-32768), 1).shown);
-  EXPECT_TRUE(thresholdLines(bandThresholdGain(32767), 1).shown);
-}
-
 TEST(EditorMeterMath, ShowFlags) {
   struct Case {
     std::int32_t display;
@@ -290,20 +279,6 @@ TEST(EditorMeterMath, ShowFlags) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(displayShown(c.display, c.on, c.bypass), c.shown) << c.display << " on " << c.on << " bypass " << c.bypass;
-}
-
-TEST(EditorMeterMath, OutputWorkingValueForTheNormalizerGain) {
-  struct Case {
-    float gain;
-    std::int32_t output;
-  };
-  const Case cases[] = {
-      {1.0f, 24000},  {15.849309921264648f, 0},  // +24 dB: the normalizer's start
-      {10.0f, 4000},  {0.5f, 30020},             // 24000 + 6020.6, truncated
-      {0.0f, kIntMax}, {-1.0f, kIntMax},          {kNan, kIntMax},
-      {kInf, kIntMin}, {1e30f, -576000},
-  };
-  for (const Case& c : cases) EXPECT_EQ(outputWorkingForGain(c.gain), c.output) << c.gain;
 }
 
 }  // namespace

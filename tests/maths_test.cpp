@@ -1,4 +1,4 @@
-#include "dsp/maths.h"
+#include "core/maths.h"
 
 #include <gtest/gtest.h>
 

@@ -6,12 +6,12 @@
 #include <thread>
 #include <vector>
 
-#include "dsp/thread_table.h"
+#include "core/thread_table.h"
 
 namespace {
 
 TEST(ThreadTable, EachThreadKeepsItsOwnValueUntilItEnds) {
-  dsp::ThreadTable<4> table;
+  core::ThreadTable<4> table;
   std::uint32_t* a = table.find(8, 1);
   std::uint32_t* b = table.find(12, 1);
   ASSERT_TRUE(a && b);
@@ -39,7 +39,7 @@ TEST(ThreadTable, EachThreadKeepsItsOwnValueUntilItEnds) {
 // Run under ThreadSanitizer too: threads claiming at once each get a
 // distinct entry and keep it.
 TEST(ThreadTable, ThreadsClaimingTogetherGetDistinctEntries) {
-  dsp::ThreadTable<64> table;
+  core::ThreadTable<64> table;
   constexpr int kThreads = 8;
   std::vector<std::uint32_t*> got(kThreads);
   std::vector<std::thread> threads;

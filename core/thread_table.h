@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace dsp {
+namespace core {
 
 template <std::size_t N>
 class ThreadTable {
@@ -52,4 +52,4 @@ class ThreadTable {
   std::array<Entry, N> entries_{};
 };
 
-}  // namespace dsp
+}  // namespace core

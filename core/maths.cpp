@@ -1,6 +1,6 @@
-#include "dsp/maths.h"
+#include "core/maths.h"
 
-#include "dsp/float_bits.h"
+#include "core/float_bits.h"
 
 #include <cfloat>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "params/number_text.h"
+#include "core/number_text.h"
 
-#include "dsp/float_bits.h"
+#include "core/float_bits.h"
 
 #include <cfloat>
 #include <climits>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-#include "dsp/maths.h"
+#include "core/maths.h"
 
 namespace {
 
