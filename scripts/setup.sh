@@ -9,7 +9,7 @@ packages=(
   libsndfile1-dev libebur128-dev libpng-dev libsoxr-dev libcairo2-dev libcli11-dev nlohmann-json3-dev
   ffmpeg sox libsox-fmt-all
   valgrind qemu-user g++-multilib
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   imagemagick python3 python3-pil
 )
 missing=()
