@@ -211,7 +211,6 @@ struct History {
 // a delay line or an output buffer may change anything it reaches through one,
 // and would reload it after each.
 struct FrameLocals {
-  History newer, older;
   DynamicsState compressor[kBands];
   DynamicsState limiter;
   // The High and Mid entries in one vector, the Low and master entries in the other.
@@ -224,17 +223,18 @@ struct FrameLocals {
   DitherGenerator dither;
 };
 
-[[gnu::always_inline]] inline FrameLocals loadLocals(const BlockState& block) noexcept {
+[[gnu::always_inline]] inline FrameLocals loadLocals(const BlockState& block, History& newer,
+                                                    History& older) noexcept {
   FrameLocals locals;
   for (int b = 0; b < kBands; ++b) {
     locals.compressor[b] = block.compressor[b];
     const FilterMemory& l = block.memory[b][kLeft];
     const FilterMemory& r = block.memory[b][kRight];
-    locals.newer.y[b] = PairD{l.y1, r.y1};
-    locals.older.y[b] = PairD{l.y2, r.y2};
+    newer.y[b] = PairD{l.y1, r.y1};
+    older.y[b] = PairD{l.y2, r.y2};
   }
-  locals.newer.x = PairD{block.memory[0][kLeft].x1, block.memory[0][kRight].x1};
-  locals.older.x = PairD{block.memory[0][kLeft].x2, block.memory[0][kRight].x2};
+  newer.x = PairD{block.memory[0][kLeft].x1, block.memory[0][kRight].x1};
+  older.x = PairD{block.memory[0][kLeft].x2, block.memory[0][kRight].x2};
   for (int d = 0; d < kSections; ++d) {
     ExtremesOfTwo& c = locals.captures[d / 2];
     for (int ch = 0; ch < kChannels; ++ch) {
@@ -374,12 +374,13 @@ template <bool kDelayed, bool kDither, bool kNormalize>
 // The locals back into the block. Without the delay every frame wrote slot 0
 // and read it back at once: only the last frame's values are left there.
 template <bool kDelayed>
-[[gnu::always_inline]] inline void storeLocals(const FrameLocals& locals, BlockState& block, SignalState& state,
+[[gnu::always_inline]] inline void storeLocals(const FrameLocals& locals, const History& newer,
+                                               const History& older, BlockState& block, SignalState& state,
                                                std::int32_t frames) noexcept {
   if (!kDelayed && frames > 0) {
     for (int b = 0; b < kBands; ++b) {
-      state.delayLeft[b][0] = static_cast<float>(locals.newer.y[b][kLeftLane]);
-      state.delayRight[b][0] = static_cast<float>(locals.newer.y[b][kRightLane]);
+      state.delayLeft[b][0] = static_cast<float>(newer.y[b][kLeftLane]);
+      state.delayRight[b][0] = static_cast<float>(newer.y[b][kRightLane]);
       state.delayGain[b][0] = locals.compressor[b].gain;
     }
     state.delayLeft[kMasterSection][0] = locals.lastMixed[kLeftLane];
@@ -390,8 +391,8 @@ template <bool kDelayed>
   for (int b = 0; b < kBands; ++b) {
     block.compressor[b] = locals.compressor[b];
     for (int ch = 0; ch < kChannels; ++ch) {
-      block.memory[b][ch] = {static_cast<float>(locals.newer.x[ch]), static_cast<float>(locals.older.x[ch]),
-                             static_cast<float>(locals.newer.y[b][ch]), static_cast<float>(locals.older.y[b][ch])};
+      block.memory[b][ch] = {static_cast<float>(newer.x[ch]), static_cast<float>(older.x[ch]),
+                             static_cast<float>(newer.y[b][ch]), static_cast<float>(older.y[b][ch])};
     }
   }
   for (int d = 0; d < kSections; ++d) {
@@ -424,20 +425,21 @@ template <bool kDelayed, bool kDither, bool kNormalize>
 [[gnu::noinline]] void runFramesAs(SignalState& state, const BlockPlan& plan, BlockState& block, const float* inL,
                                    const float* inR, float* outL, float* outR, std::int32_t frames) noexcept {
   const FrameTerms terms = frameTerms(plan);
-  FrameLocals locals = loadLocals(block);
+  History newer, older;
+  FrameLocals locals = loadLocals(block, newer, older);
   std::int32_t i = 0;
   for (; i + 1 < frames; i += 2) {
-    runFrame<kDelayed, kDither, kNormalize>(state, terms, locals, locals.newer, locals.older, inL, inR, outL, outR,
+    runFrame<kDelayed, kDither, kNormalize>(state, terms, locals, newer, older, inL, inR, outL, outR,
                                             i);
-    runFrame<kDelayed, kDither, kNormalize>(state, terms, locals, locals.older, locals.newer, inL, inR, outL, outR,
+    runFrame<kDelayed, kDither, kNormalize>(state, terms, locals, older, newer, inL, inR, outL, outR,
                                             i + 1);
   }
   if (i < frames) {
-    runFrame<kDelayed, kDither, kNormalize>(state, terms, locals, locals.newer, locals.older, inL, inR, outL, outR,
+    runFrame<kDelayed, kDither, kNormalize>(state, terms, locals, newer, older, inL, inR, outL, outR,
                                             i);
-    std::swap(locals.newer, locals.older);
+    std::swap(newer, older);
   }
-  storeLocals<kDelayed>(locals, block, state, frames);
+  storeLocals<kDelayed>(locals, newer, older, block, state, frames);
 }
 
 using FrameLoop = void (*)(SignalState&, const BlockPlan&, BlockState&, const float*, const float*, float*, float*,
