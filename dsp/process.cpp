@@ -11,7 +11,7 @@
 #include "dsp/dynamics.h"
 #include "dsp/float_mode.h"
 #include "dsp/lanes.h"
-#include "dsp/normalize_ceiling.h"
+#include "dsp/normalizer.h"
 #include "dsp/output_stage.h"
 #include "dsp/publish.h"
 #include "core/convert.h"
@@ -48,7 +48,7 @@ BlockPlan planBlock(const BlockSnapshot& snapshot) noexcept {
   plan.limiterThreshold = snapshot.limiterThresholdGain;
   plan.delayLength = settings.lookAhead == 1.0f ? kLookAheadLength : 1;
   plan.ceiling = normalizeCeiling(snapshot.normalizeTarget);
-  plan.normalize = settings.normalize != 0 || snapshot.keepOutputGain;
+  plan.normalize = normalizerRuns(settings.normalize, snapshot.keepOutputGain);
   plan.dither = settings.dither != 0;
   return plan;
 }
