@@ -206,10 +206,11 @@ struct History {
   PairD y[kBands];
 };
 
-// Everything the frame loop updates per frame. It lives in the loop's own
-// locals, never behind a reference: the compiler must assume that a store into
-// a delay line or an output buffer may change anything it reaches through one,
-// and would reload it after each.
+// Everything the frame loop updates per frame, loaded into a local of the loop
+// and stored back after it: the compiler must assume that a store into a delay
+// line or an output buffer may change anything reached through a reference
+// from outside, and would reload it after each. The frames are inlined, so the
+// references they take name the loop's own locals.
 struct FrameLocals {
   DynamicsState compressor[kBands];
   DynamicsState limiter;
