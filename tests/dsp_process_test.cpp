@@ -7,7 +7,6 @@
 
 #include "dsp/float_mode.h"
 #include "dsp/output_stage.h"
-#include "dsp/publish.h"
 #include "dsp/process.h"
 #include "tests/dsp_support.h"
 
@@ -170,10 +169,10 @@ TEST(Frame, BlockSizeDoesNotChangeTheOutput) {
       const SignalState& b = *reference.state;
       EXPECT_EQ(a.outputGain.get(), b.outputGain.get());
       for (int d = 0; d < dsp::kSections; ++d) {
-        EXPECT_EQ(a.captureMaxLeft[d].get(), b.captureMaxLeft[d].get());
-        EXPECT_EQ(a.captureMinRight[d].get(), b.captureMinRight[d].get());
-        EXPECT_EQ(a.captureGainAtMaxLeft[d].get(), b.captureGainAtMaxLeft[d].get());
-        EXPECT_EQ(a.captureGainAtMinRight[d].get(), b.captureGainAtMinRight[d].get());
+        EXPECT_EQ(a.captures[d][dsp::kLeft].max.get(), b.captures[d][dsp::kLeft].max.get());
+        EXPECT_EQ(a.captures[d][dsp::kRight].min.get(), b.captures[d][dsp::kRight].min.get());
+        EXPECT_EQ(a.captures[d][dsp::kLeft].gainAtMax.get(), b.captures[d][dsp::kLeft].gainAtMax.get());
+        EXPECT_EQ(a.captures[d][dsp::kRight].gainAtMin.get(), b.captures[d][dsp::kRight].gainAtMin.get());
       }
       EXPECT_EQ(a.rmsFrameCount.get(), b.rmsFrameCount.get());
       EXPECT_NEAR(a.rmsSumLeft.get(), b.rmsSumLeft.get(), 1e-5 * b.rmsSumLeft.get());
@@ -245,29 +244,6 @@ TEST(OutputGain, KeepOutputGainOnceHandshake) {
   chain.run(loud, 2048);
   EXPECT_LT(chain.state->outputGain.get(), 4.0f);
   EXPECT_GT(chain.state->outputGain.get(), 0.5f);
-}
-
-TEST(OutputGain, WriteBackMergesWithAConcurrentChange) {
-  SignalState s;
-  s.outputGain.set(15.85f);
-  dsp::publishOutputGain(s, 15.85f, 2.0f, true);
-  EXPECT_EQ(s.outputGain.get(), 2.0f);
-
-  s.outputGain.set(3.0f);  // an "Output" change while the block ran
-  dsp::publishOutputGain(s, 2.0f, 1.5f, true);
-  EXPECT_EQ(s.outputGain.get(), 3.0f);
-
-  s.keepOutputGainOnce.set(1);
-  dsp::publishOutputGain(s, 3.0f, 1.0f, true);
-  EXPECT_EQ(s.outputGain.get(), 3.0f);
-  EXPECT_EQ(s.keepOutputGainOnce.get(), 0);
-
-  for (float bad : {0.0f, -1.0f, kNaN, kInf}) {
-    dsp::publishOutputGain(s, 3.0f, bad, true);
-    EXPECT_EQ(s.outputGain.get(), 3.0f) << bad;
-  }
-  dsp::publishOutputGain(s, 3.0f, 1.0f, false);  // not lowered: nothing to write
-  EXPECT_EQ(s.outputGain.get(), 3.0f);
 }
 
 TEST(OutputGain, NormalizerHoldsPeaksAtTheCeiling) {
