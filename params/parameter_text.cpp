@@ -21,12 +21,12 @@ const ParamInfo* infoOf(std::int32_t index) { return isParamIndex(index) ? &kPar
 
 void parameterName(std::int32_t index, char* text) {
   const ParamInfo* info = infoOf(index);
-  copyText(text, info ? info->name : " --- ");
+  copyText(text, info ? info->name : param_table::kSpareText);
 }
 
 void parameterLabel(std::int32_t index, char* text) {
   const ParamInfo* info = infoOf(index);
-  copyText(text, info ? info->label : " --- ");
+  copyText(text, info ? info->label : param_table::kSpareText);
 }
 
 void parameterDisplay(std::int32_t index, LiveValues& live, char* text) {
@@ -49,7 +49,7 @@ void parameterDisplay(std::int32_t index, LiveValues& live, char* text) {
     case TextKind::Mix: writeNumber(text, displayNumber(kind, static_cast<double>(integer())), 1); return;
     case TextKind::Zoom: writeNumber(text, displayNumber(kind, static_cast<double>(integer())), 0); return;
     case TextKind::Output: writeNumber(text, displayNumber(kind, static_cast<double>(integer())), 2); return;
-    case TextKind::Dashes: copyText(text, "---"); return;
-    case TextKind::None: copyText(text, " --- "); return;
+    case TextKind::Dashes: copyText(text, param_table::kDashes); return;
+    case TextKind::None: copyText(text, param_table::kSpareText); return;
   }
 }
