@@ -139,7 +139,7 @@ inline constexpr std::array<WidgetId, kNumWidgets> kWidgetCreationOrder{
 struct BandWidgets {
   WidgetId on, threshold, ratio, mix;
 };
-inline constexpr std::array<BandWidgets, 3> kBandWidgets{{
+inline constexpr std::array<BandWidgets, kNumBands> kBandWidgets{{
     {kWidgetHighOn, kWidgetThrH, kWidgetRatioH, kWidgetMixH},
     {kWidgetMidOn, kWidgetThrM, kWidgetRatioM, kWidgetMixM},
     {kWidgetLowOn, kWidgetThrL, kWidgetRatioL, kWidgetMixL},
