@@ -18,6 +18,10 @@ TEST(RenderSettings, WorkingValuesAndDisplayUnits) {
       {"MixH=-10.1dB", kMixH, 221.0f},  {"Output=+2.5dB", kOutput, 21500.0f}, {"Output=0dB", kOutput, 24000.0f},
       {"RatioL=4:1", kRatioL, 3.0f / 19.0f}, {"RatioM=0.5", kRatioM, 0.5f},   {"LookAhead=off", kLookAhead, 0.0f},
       {"Bypass=On", kBypass, 1.0f},      {"High On=0", kHighOn, 0.0f},        {"ZoomMaster=7", kZoomMaster, 7.0f},
+      // The ends of each parameter's own range.
+      {"ThrH=0", kThrH, 0.0f},           {"ThrH=-36dB", kThrH, 72.0f},        {"ThrLimiter=-24dB", kThrLimiter, 48.0f},
+      {"ZoomH=20", kZoomH, 20.0f},       {"MixH=-12dB", kMixH, 240.0f},       {"Output=+24dB", kOutput, 0.0f},
+      {"RatioH=20:1", kRatioH, 1.0f},
   };
   for (const SettingCase& c : cases) {
     const SettingResult r = parseSetting(c.text);
@@ -36,6 +40,7 @@ TEST(RenderSettings, RejectsWhatTheEffectWouldMisread) {
       "ThrH=-10.3dB",  // between two steps
       "ThrH=abc",      "LookAhead=maybe", "ZoomH=3dB",  // no decibel scale
       "RatioH=25:1",   "Output=-1dB",     "---=1",      "MixM=3Hz",
+      "ThrLimiter=-24.5dB", "ZoomH=21", "MixH=241", "Output=24001", "ThrH=-1",  // one step past the range
   };
   for (const char* text : bad) EXPECT_NE(parseSetting(text).error, "") << text;
 }
