@@ -34,3 +34,16 @@ if(NOT ORVALIS_SANITIZE)
     VERBATIM)
   add_custom_target(orvalis-lv2 ALL DEPENDS orvalis_lv2 ${ORVALIS_LV2_TURTLE})
 endif()
+
+# The plug-in through its C interface: the built object in the plain build,
+# the glue linked in under the sanitizers.
+add_executable(orvalis_lv2_tests tests/lv2/lv2_plugin_test.cpp lv2/ports.cpp)
+target_link_libraries(orvalis_lv2_tests PRIVATE orvalis_core PkgConfig::LV2 GTest::gtest GTest::gtest_main ${CMAKE_DL_LIBS})
+target_compile_definitions(orvalis_lv2_tests PRIVATE ORVALIS_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+if(ORVALIS_SANITIZE)
+  target_sources(orvalis_lv2_tests PRIVATE lv2/plugin.cpp)
+else()
+  target_compile_definitions(orvalis_lv2_tests PRIVATE ORVALIS_LV2_BINARY="$<TARGET_FILE:orvalis_lv2>")
+  add_dependencies(orvalis_lv2_tests orvalis-lv2)
+endif()
+gtest_discover_tests(orvalis_lv2_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS hosts)

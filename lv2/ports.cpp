@@ -78,7 +78,12 @@ double displayFromWorking(const ControlPort& port, double working) noexcept {
     case ControlKind::Switch: return switchIsOn(static_cast<float>(working)) ? 1.0 : 0.0;
     case ControlKind::Enabled: return working != 0.0 ? 0.0 : 1.0;
     case ControlKind::Threshold: return working / kThresholdWorkingPerDecibel;
-    case ControlKind::Ratio: return units::ratioDisplay(quantiseRatio(static_cast<float>(working)));
+    case ControlKind::Ratio: {
+      // The step, not the float nearest it: 19 x (27 / 38) + 1 would come out
+      // a hair below 14.5.
+      const double steps = std::nearbyint(quantiseRatio(static_cast<float>(working)) * kRatioStepsPerUnit);
+      return units::ratioDisplay(steps / kRatioStepsPerUnit);
+    }
     case ControlKind::Mix: return kMixTopDb - working / kMixWorkingPerDecibel;
     case ControlKind::Output: return units::outputDecibels(working);
   }
