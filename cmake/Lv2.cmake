@@ -33,6 +33,22 @@ if(NOT ORVALIS_SANITIZE)
     COMMENT "Writing the LV2 bundle's Turtle files"
     VERBATIM)
   add_custom_target(orvalis-lv2 ALL DEPENDS orvalis_lv2 ${ORVALIS_LV2_TURTLE})
+
+  # lilv's tools as the host: lv2_validate, lv2info and lv2apply against orvalis-render.
+  add_test(NAME lv2_lilv_hosts
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2/lilv_hosts_test.py
+            $<TARGET_FILE:orvalis-render> ${ORVALIS_LV2_PATH})
+  set_tests_properties(lv2_lilv_hosts PROPERTIES LABELS hosts)
+
+  # cmake --build --preset native --target install-lv2: the bundle into ~/.lv2,
+  # where every LV2 host looks. cmake --install puts it under the prefix's lib/lv2.
+  add_custom_target(install-lv2
+    COMMAND ${CMAKE_COMMAND} -E rm -rf $ENV{HOME}/.lv2/orvalis.lv2
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${ORVALIS_LV2_BUNDLE} $ENV{HOME}/.lv2/orvalis.lv2
+    DEPENDS orvalis-lv2
+    COMMENT "Installing orvalis.lv2 into $ENV{HOME}/.lv2"
+    VERBATIM)
+  install(DIRECTORY ${ORVALIS_LV2_BUNDLE} DESTINATION lib/lv2)
 endif()
 
 # The plug-in through its C interface: the built object in the plain build,
