@@ -30,19 +30,7 @@ echo "== orvalis-render: the same settings, one frame a call and the look-ahead 
 build/native/orvalis-render "$demo/demo-mix.wav" "$demo/demo-render.wav" --no-compensate --block 1 --float \
   --set ThrL=-20dB --set RatioL=4:1 --set Normalize=on --set ThrLimiter=-6dB --force --quiet | tail -n 4
 
-python3 - "$demo/demo-lv2.wav" "$demo/demo-render.wav" <<'PY'
-import struct, sys
-def samples(path):
-    data = open(path, 'rb').read()
-    pos = 12
-    while pos + 8 <= len(data):
-        tag, size = data[pos:pos + 4], struct.unpack('<I', data[pos + 4:pos + 8])[0]
-        if tag == b'data':
-            return data[pos + 8:pos + 8 + size]
-        pos += 8 + size + (size & 1)
-lv2, render = samples(sys.argv[1]), samples(sys.argv[2])
-print('\nlv2apply and orvalis-render wrote %s (%d frames)' % ('the same samples' if lv2 == render else 'DIFFERENT samples', len(lv2) // 8))
-sys.exit(0 if lv2 == render else 1)
-PY
+echo
+python3 tools/render/wav_data.py "$demo/demo-lv2.wav" "$demo/demo-render.wav"
 echo "The bundle: $LV2_PATH/orvalis.lv2 (cmake --build --preset native --target install-lv2 copies it to ~/.lv2)"
 echo "The demo: $demo/demo-mix.wav rendered by lv2apply to $demo/demo-lv2.wav"

@@ -11,6 +11,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools', 'render'))
+from wav_data import wav_data  # noqa: E402
+
 RENDER, LV2_FOLDER = sys.argv[1], os.path.abspath(sys.argv[2])
 BUNDLE = os.path.join(LV2_FOLDER, 'orvalis.lv2')
 URI = 'urn:orvalis:lv2:orvalis'
@@ -153,18 +156,6 @@ def write_float_wav(path, seconds=1.0, rate=44100):
         f.write(b'fmt ' + struct.pack('<I', len(fmt)) + fmt + b'data' + struct.pack('<I', len(data)) + data)
 
 
-def wav_samples(path):
-    with open(path, 'rb') as f:
-        data = f.read()
-    pos = 12
-    while pos + 8 <= len(data):
-        tag, size = data[pos:pos + 4], struct.unpack('<I', data[pos + 4:pos + 8])[0]
-        if tag == b'data':
-            return data[pos + 8:pos + 8 + size]
-        pos += 8 + size + (size & 1)
-    return b''
-
-
 # name, orvalis-render arguments, lv2apply port values. Settings that arrive
 # together are applied in the order a program load applies them, so the
 # renderer's settings are given in that order too. lv2apply runs one frame
@@ -198,7 +189,7 @@ def test_lv2apply_matches_the_renderer(work):
         controls = [a for symbol, value in ports.items() for a in ('-c', symbol, value)]
         a = run(['lv2apply', '-i', source, '-o', theirs] + controls + [URI])
         check(a.returncode == 0, '%s: lv2apply: %s' % (name, a.stderr))
-        rendered, applied = wav_samples(ours), wav_samples(theirs)
+        rendered, applied = wav_data(ours), wav_data(theirs)
         check(len(rendered) > 0 and rendered == applied, '%s: lv2apply output equals orvalis-render output' % name)
         outputs.add(applied)
     # Each setting changes the sound, so a port that did nothing would show.

@@ -107,14 +107,19 @@ struct Stereo {
   std::vector<float> left, right;
 };
 
-// The golden input's first frames, run through in blocks of `block`.
-Stereo render(Plugin& plugin, std::uint32_t frames, std::uint32_t block, std::uint32_t start = 0) {
+Stereo goldenFrames(std::uint32_t frames) {
   Stereo s{std::vector<float>(frames), std::vector<float>(frames)};
   for (std::uint32_t i = 0; i < frames; ++i) {
-    const golden::Frame f = golden::goldenInput(start + i);
+    const golden::Frame f = golden::goldenInput(i);
     s.left[i] = f.left;
     s.right[i] = f.right;
   }
+  return s;
+}
+
+// The golden input's first frames, run through in blocks of `block`.
+Stereo render(Plugin& plugin, std::uint32_t frames, std::uint32_t block) {
+  Stereo s = goldenFrames(frames);
   for (std::uint32_t first = 0; first < frames; first += block) {
     const std::uint32_t n = std::min(block, frames - first);
     plugin.run(s.left.data() + first, s.right.data() + first, n);
@@ -273,12 +278,7 @@ TEST(Lv2Plugin, BlocksOfNoFramesChangeNothingAndExtremeSizesRun) {
   for (std::uint32_t block : {1u, 8192u}) {
     Plugin plain, withEmpty;
     const Stereo a = render(plain, 16384, block);
-    Stereo b{std::vector<float>(16384), std::vector<float>(16384)};
-    for (std::uint32_t i = 0; i < 16384; ++i) {
-      const golden::Frame f = golden::goldenInput(i);
-      b.left[i] = f.left;
-      b.right[i] = f.right;
-    }
+    Stereo b = goldenFrames(16384);
     for (std::uint32_t first = 0; first < 16384; first += block) {
       withEmpty.run(b.left.data() + first, b.right.data() + first, 0);
       withEmpty.run(b.left.data() + first, b.right.data() + first, block);
