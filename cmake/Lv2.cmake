@@ -53,13 +53,13 @@ endif()
 
 # The plug-in through its C interface: the built object in the plain build,
 # the glue linked in under the sanitizers.
-add_executable(orvalis_lv2_tests tests/lv2/lv2_plugin_test.cpp lv2/ports.cpp)
+add_executable(orvalis_lv2_tests tests/lv2/lv2_plugin_test.cpp lv2/ports.cpp tests/support/allocation_count.cpp)
 target_link_libraries(orvalis_lv2_tests PRIVATE orvalis_core PkgConfig::LV2 GTest::gtest GTest::gtest_main ${CMAKE_DL_LIBS})
 target_compile_definitions(orvalis_lv2_tests PRIVATE ORVALIS_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
 if(ORVALIS_SANITIZE)
   target_sources(orvalis_lv2_tests PRIVATE lv2/plugin.cpp)
 else()
-  target_compile_definitions(orvalis_lv2_tests PRIVATE ORVALIS_LV2_BINARY="$<TARGET_FILE:orvalis_lv2>")
+  target_compile_definitions(orvalis_lv2_tests PRIVATE ORVALIS_LV2_BINARY="$<TARGET_FILE:orvalis_lv2>" ORVALIS_COUNT_ALLOCATIONS=1)
   add_dependencies(orvalis_lv2_tests orvalis-lv2)
 endif()
 gtest_discover_tests(orvalis_lv2_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS hosts)

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef ORVALIS_LV2_BINARY
@@ -21,6 +22,7 @@
 #include "shell/multiband_effect.h"
 #include "tests/golden/golden_cases.h"
 #include "tests/golden/golden_signal.h"
+#include "tests/support/allocation_count.h"
 
 #ifndef ORVALIS_LV2_BINARY
 extern "C" const LV2_Descriptor* lv2_descriptor(std::uint32_t index);
@@ -340,6 +342,39 @@ TEST(Lv2Plugin, MetersShowReductionAndOutputPeak) {
   EXPECT_EQ(plugin.meters[5], kMeterFloorDb);
   EXPECT_EQ(plugin.meters[0], 0.0f);
 }
+
+#if defined(ORVALIS_COUNT_ALLOCATIONS)
+// run() on a host's audio thread, which has never run a block before, with
+// ports moving, Dither and Normalize on: no allocation.
+TEST(Lv2Plugin, RunAllocatesNothing) {
+  Plugin plugin;
+  ASSERT_TRUE(plugin);
+  Stereo audio = goldenFrames(2048);
+  int counted = -1;
+  int probe = -1;
+  std::thread host([&] {
+    allocation_count::start();
+    plugin.set("Dither", 1.0f);
+    plugin.set("Normalize", 1.0f);
+    plugin.set("ThrLimiter", -7.0f);
+    plugin.run(audio.left.data(), audio.right.data(), 1024);
+    plugin.set("Output", 3.0f);
+    plugin.set("RatioH", 7.5f);
+    plugin.run(audio.left.data(), audio.right.data(), 0);
+    plugin.run(audio.left.data() + 1024, audio.right.data() + 1024, 1024);
+    counted = allocation_count::stop();
+
+    allocation_count::start();  // the check itself sees an allocation here
+    void* (*volatile allocate)(std::size_t) = &malloc;
+    void* p = allocate(16);
+    probe = allocation_count::stop();
+    free(p);
+  });
+  host.join();
+  EXPECT_EQ(counted, 0);
+  EXPECT_EQ(probe, 1);
+}
+#endif
 
 TEST(Lv2Plugin, RefusesSampleRatesTheEffectCannotRun) {
   for (double rate : {0.0, -44100.0, 1000.0, 1e7, std::numeric_limits<double>::quiet_NaN()}) {
