@@ -14,6 +14,10 @@ float thresholdGainForDisplay(std::int32_t halfDecibelSteps) noexcept {
   return static_cast<float>(maths::pow10(static_cast<double>(halfDecibelSteps) / -40.0));
 }
 
+double thresholdDecibels(double halfDecibelSteps) noexcept { return halfDecibelSteps / -2.0; }
+
+double thresholdWorkingFromDecibels(double decibels) noexcept { return decibels * -2.0; }
+
 float outputGainFromWorking(std::int32_t output) noexcept {
   const float exponent = static_cast<float>(std::int64_t{kOutputUnityWorking} - output) / 20000.0f;
   return static_cast<float>(maths::pow10(exponent));
@@ -40,5 +44,9 @@ float mixLevel(std::int32_t mixWorking) noexcept {
   const float steps = static_cast<float>(mixWorking) / 200.0f;
   return static_cast<float>(maths::pow10(static_cast<double>(kMixExponentOffset) - steps));
 }
+
+double mixDecibels(double mixWorking) noexcept { return 12.0 - mixWorking / 10.0; }
+
+double mixWorkingFromDecibels(double decibels) noexcept { return (12.0 - decibels) * 10.0; }
 
 }  // namespace units

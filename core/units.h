@@ -28,6 +28,10 @@ float thresholdGain(std::int32_t halfDecibelSteps) noexcept;
 // signal path and the display each keep their own rounding.
 float thresholdGainForDisplay(std::int32_t halfDecibelSteps) noexcept;
 
+// A threshold's display number, -w/2 dB, and back.
+double thresholdDecibels(double halfDecibelSteps) noexcept;
+double thresholdWorkingFromDecibels(double decibels) noexcept;
+
 // 10^((24000 - w) / 20000).
 float outputGainFromWorking(std::int32_t output) noexcept;
 
@@ -49,5 +53,9 @@ double ratioWorkingFromDisplay(double ratio) noexcept;
 // parameter side's exponents, so 120 gives exactly 0 dB.
 constexpr float kMixExponentOffset = 0.6f;
 float mixLevel(std::int32_t mixWorking) noexcept;
+
+// The same level as its display number, 12 - m/10 dB, and back.
+double mixDecibels(double mixWorking) noexcept;
+double mixWorkingFromDecibels(double decibels) noexcept;
 
 }  // namespace units

@@ -35,4 +35,6 @@ ColumnSpan envelopeSpan(std::int32_t top, std::int32_t bottom, std::int32_t zoom
 // 20 log10(sqrt(S / N) x 32768) - 87.298, S the larger sum (equal: right).
 constexpr float kRmsRefreshFloor = -99.9f;
 constexpr float kRmsPaintFloor = -99.999f;
+// The refresh shows (and restarts) the readout once every this many ticks.
+constexpr std::int32_t kRmsReadoutTicks = 12;
 void rmsReadoutText(float sumLeft, float sumRight, std::int32_t frames, float floorDb, char (&text)[16]) noexcept;

@@ -53,53 +53,24 @@ std::int32_t entryEnablingParam(WidgetId widget) noexcept {
 
 EntryText entryOpeningText(DisplayType type, float faderValue) noexcept {
   EntryText out{};
-  const double v = faderValue;
-  switch (type) {
-    case DisplayType::OutputGain:
-      formatFixed(out.text, sizeof out.text, (24000.0 - v) / 1000.0, 2, 2);
-      break;
-    case DisplayType::LimiterThreshold:
-      formatFixed(out.text, sizeof out.text, -v / 2.0, 2, 1);
-      break;
-    case DisplayType::Threshold:
-      formatFixed(out.text, sizeof out.text, v / -2.0, 2, 1);
-      break;
-    case DisplayType::Ratio: {
-      formatFixed(out.text, sizeof out.text, 19.0 * v + 1.0, 2, 1);
-      const std::size_t n = std::strlen(out.text);
-      if (n + 5 <= sizeof out.text) std::memcpy(out.text + n, " : 1", 5);
-      break;
-    }
-    case DisplayType::MixLevel:
-      formatFixed(out.text, sizeof out.text, 12.0 - v / 10.0, 2, 1);
-      break;
-    case DisplayType::None:
-      break;
-  }
+  if (type == DisplayType::None) return out;
+  const int precision = type == DisplayType::OutputGain ? 2 : 1;
+  formatFixed(out.text, sizeof out.text, displayNumber(numberRule(type), faderValue), 2, precision);
+  if (type == DisplayType::Ratio) appendRatioSuffix(out.text, sizeof out.text);
   return out;
 }
 
 float entryFaderValue(DisplayType type, const char* text) noexcept {
+  if (type == DisplayType::None) return 0.0f;
   char head[kEntryTextLimit + 1] = {};
   if (text) std::strncpy(head, text, kEntryTextLimit);
   // The typed number is a float, as the box's value; the rules below are
   // evaluated from it in double.
-  const double x = toFloat(parseDecimal(head));
-  switch (type) {
-    case DisplayType::OutputGain:
-      return toFloat(24000.0 - 1000.0 * x);
-    case DisplayType::LimiterThreshold:
-    case DisplayType::Threshold:
-      // Thresholds are typed as dB below full scale, with or without the minus.
-      return toFloat((x > 0.0 ? -x : x) * -2.0);
-    case DisplayType::Ratio:
-      return toFloat((x - 1.0) / 19.0);
-    case DisplayType::MixLevel:
-      return toFloat((12.0 - x) * 10.0);
-    case DisplayType::None:
-      break;
-  }
-  return 0.0f;
+  double number = toFloat(parseDecimal(head));
+  // Thresholds are typed as dB below full scale, with or without the minus.
+  const TextKind rule = numberRule(type);
+  if (rule == TextKind::Threshold && number > 0.0) number = -number;
+  return toFloat(workingFromDisplay(rule, number));
 }
 
 EntryCommit entryCommit(const WidgetLayout& layout, const char* text) noexcept {

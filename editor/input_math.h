@@ -17,16 +17,11 @@ inline constexpr std::array<WidgetId, 15> kGrabOrder{
     kWidgetThrM,       kWidgetRatioM, kWidgetThrL,       kWidgetRatioL, kWidgetZoomH,
     kWidgetZoomM,      kWidgetZoomL,  kWidgetMixH,       kWidgetMixM,  kWidgetMixL};
 
-// Fine steps on the tracks beside the handles.
-inline constexpr std::array<WidgetId, 15> kFineStepOrder{
-    kWidgetThrH,  kWidgetRatioH, kWidgetThrM, kWidgetRatioM, kWidgetThrL,       kWidgetRatioL,
-    kWidgetZoomH, kWidgetZoomM,  kWidgetZoomL, kWidgetMixH,  kWidgetMixM,       kWidgetMixL,
-    kWidgetZoomMaster, kWidgetOutput, kWidgetThrLimiter};
-
-// The faders a move with the button held may drag, by control code 10..21, 4..6.
+// Fine steps on the tracks beside the handles, and the faders a move with the
+// button held may drag: both by control code 10..21, 4..6.
 inline constexpr std::array<WidgetId, 15> kDragOrder{
-    kWidgetThrH, kWidgetRatioH, kWidgetThrM,  kWidgetRatioM, kWidgetThrL,       kWidgetRatioL,
-    kWidgetZoomH, kWidgetZoomM, kWidgetZoomL, kWidgetMixH,   kWidgetMixM,       kWidgetMixL,
+    kWidgetThrH,  kWidgetRatioH, kWidgetThrM,  kWidgetRatioM, kWidgetThrL,       kWidgetRatioL,
+    kWidgetZoomH, kWidgetZoomM,  kWidgetZoomL, kWidgetMixH,   kWidgetMixM,       kWidgetMixL,
     kWidgetZoomMaster, kWidgetOutput, kWidgetThrLimiter};
 
 // How a click turns a button's state into the value sent: the four global

@@ -87,30 +87,40 @@ struct WidgetLayout {
   std::int32_t code;
 };
 
+// A value fader or button spans its parameter's range. The band threshold
+// faders stop at -6 dB: higher thresholds come only from a host and are shown
+// clamped. The zoom faders start on the default zoom range, which the display
+// settings replace (zoomLimits).
+constexpr float paramMin(std::int32_t param) { return kParams[static_cast<std::size_t>(param)].range.min; }
+constexpr float paramMax(std::int32_t param) { return kParams[static_cast<std::size_t>(param)].range.max; }
+constexpr float kBandThresholdFaderMin = 12.0f;
+constexpr float kZoomFaderMin = 1.0f;
+constexpr float kZoomFaderMax = 20.0f;
+
 // clang-format off
 inline constexpr std::array<WidgetLayout, kNumWidgets> kWidgets{{
-  {WidgetKind::ZoomFader, "ZoomMaster", kZoomMaster, IDB_ZOOM_HANDLE, 482, 162, -1, -1, 13, 21, DisplayType::None, 1.0f, 20.0f, 42.0f, 1.0f, kControlZoomMaster},
-  {WidgetKind::ValueFader, "Output", kOutput, IDB_HANDLE_BLUE, 548, 271, 535, 223, 16, 34, DisplayType::OutputGain, 0.0f, 24000.0f, 73.0f, 10.0f, kControlOutput},
-  {WidgetKind::ValueFader, "ThrLimiter", kThrLimiter, IDB_HANDLE_RED, 498, 271, 485, 223, 16, 34, DisplayType::LimiterThreshold, 0.0f, 48.0f, 73.0f, 1.0f, kControlThrLimiter},
-  {WidgetKind::ValueFader, "ThrH", kThrH, IDB_HANDLE_GREEN, 66, 60, 53, 13, 16, 34, DisplayType::Threshold, 12.0f, 72.0f, 67.0f, 1.0f, kControlThrH},
-  {WidgetKind::ValueFader, "RatioH", kRatioH, IDB_HANDLE_BLUE, 116, 60, 104, 13, 16, 34, DisplayType::Ratio, 0.0f, 1.0f, 67.0f, 0.03f, kControlRatioH},
-  {WidgetKind::ValueFader, "ThrM", kThrM, IDB_HANDLE_GREEN, 66, 199, 53, 152, 16, 34, DisplayType::Threshold, 12.0f, 72.0f, 67.0f, 1.0f, kControlThrM},
-  {WidgetKind::ValueFader, "RatioM", kRatioM, IDB_HANDLE_BLUE, 116, 199, 104, 152, 16, 34, DisplayType::Ratio, 0.0f, 1.0f, 67.0f, 0.03f, kControlRatioM},
-  {WidgetKind::ValueFader, "ThrL", kThrL, IDB_HANDLE_GREEN, 66, 338, 53, 291, 16, 34, DisplayType::Threshold, 12.0f, 72.0f, 67.0f, 1.0f, kControlThrL},
-  {WidgetKind::ValueFader, "RatioL", kRatioL, IDB_HANDLE_BLUE, 116, 338, 104, 291, 16, 34, DisplayType::Ratio, 0.0f, 1.0f, 67.0f, 0.03f, kControlRatioL},
-  {WidgetKind::ValueFader, "MixH", kMixH, IDB_HANDLE_BLUE, 447, 271, 435, 223, 16, 34, DisplayType::MixLevel, 0.0f, 240.0f, 73.0f, 1.0f, kControlMixH},
-  {WidgetKind::ValueFader, "MixM", kMixM, IDB_HANDLE_BLUE, 406, 271, 393, 223, 16, 34, DisplayType::MixLevel, 0.0f, 240.0f, 73.0f, 1.0f, kControlMixM},
-  {WidgetKind::ValueFader, "MixL", kMixL, IDB_HANDLE_BLUE, 365, 271, 351, 223, 16, 34, DisplayType::MixLevel, 0.0f, 240.0f, 73.0f, 1.0f, kControlMixL},
-  {WidgetKind::ZoomFader, "ZoomH", kZoomH, IDB_ZOOM_HANDLE, 284, 93, -1, -1, 13, 21, DisplayType::None, 1.0f, 20.0f, 42.0f, 1.0f, kControlZoomH},
-  {WidgetKind::ZoomFader, "ZoomM", kZoomM, IDB_ZOOM_HANDLE, 284, 231, -1, -1, 13, 21, DisplayType::None, 1.0f, 20.0f, 42.0f, 1.0f, kControlZoomM},
-  {WidgetKind::ZoomFader, "ZoomL", kZoomL, IDB_ZOOM_HANDLE, 284, 370, -1, -1, 13, 21, DisplayType::None, 1.0f, 20.0f, 42.0f, 1.0f, kControlZoomL},
-  {WidgetKind::ToggleButton, "LookAhead", kLookAhead, IDB_LOOKAHEAD_LIT, 365, 392, -1, -1, 44, 21, DisplayType::None, 0.0f, 1.0f, 0.0f, 0.0f, kNoControl},
-  {WidgetKind::ToggleButton, "Normalize", kNormalize, IDB_NORMALIZE_LIT, 414, 392, -1, -1, 44, 21, DisplayType::None, 0.0f, 1.0f, 0.0f, 0.0f, kNoControl},
-  {WidgetKind::ToggleButton, "Dither", kDither, IDB_DITHER_LIT, 463, 392, -1, -1, 44, 21, DisplayType::None, 0.0f, 1.0f, 0.0f, 0.0f, kNoControl},
-  {WidgetKind::ToggleButton, "Bypass", kBypass, IDB_BYPASS_LIT, 512, 392, -1, -1, 44, 21, DisplayType::None, 0.0f, 1.0f, 0.0f, 0.0f, kNoControl},
-  {WidgetKind::ToggleButton, "High On", kHighOn, IDB_ON_LIT, 16, 32, -1, -1, 28, 13, DisplayType::None, 0.0f, 1.0f, 0.0f, 0.0f, kNoControl},
-  {WidgetKind::ToggleButton, "Mid On", kMidOn, IDB_ON_LIT, 16, 171, -1, -1, 28, 13, DisplayType::None, 0.0f, 1.0f, 0.0f, 0.0f, kNoControl},
-  {WidgetKind::ToggleButton, "Low On", kLowOn, IDB_ON_LIT, 16, 310, -1, -1, 28, 13, DisplayType::None, 0.0f, 1.0f, 0.0f, 0.0f, kNoControl},
+  {WidgetKind::ZoomFader, "ZoomMaster", kZoomMaster, IDB_ZOOM_HANDLE, 482, 162, -1, -1, 13, 21, DisplayType::None, kZoomFaderMin, kZoomFaderMax, 42.0f, 1.0f, kControlZoomMaster},
+  {WidgetKind::ValueFader, "Output", kOutput, IDB_HANDLE_BLUE, 548, 271, 535, 223, 16, 34, DisplayType::OutputGain, paramMin(kOutput), paramMax(kOutput), 73.0f, 10.0f, kControlOutput},
+  {WidgetKind::ValueFader, "ThrLimiter", kThrLimiter, IDB_HANDLE_RED, 498, 271, 485, 223, 16, 34, DisplayType::LimiterThreshold, paramMin(kThrLimiter), paramMax(kThrLimiter), 73.0f, 1.0f, kControlThrLimiter},
+  {WidgetKind::ValueFader, "ThrH", kThrH, IDB_HANDLE_GREEN, 66, 60, 53, 13, 16, 34, DisplayType::Threshold, kBandThresholdFaderMin, paramMax(kThrH), 67.0f, 1.0f, kControlThrH},
+  {WidgetKind::ValueFader, "RatioH", kRatioH, IDB_HANDLE_BLUE, 116, 60, 104, 13, 16, 34, DisplayType::Ratio, paramMin(kRatioH), paramMax(kRatioH), 67.0f, 0.03f, kControlRatioH},
+  {WidgetKind::ValueFader, "ThrM", kThrM, IDB_HANDLE_GREEN, 66, 199, 53, 152, 16, 34, DisplayType::Threshold, kBandThresholdFaderMin, paramMax(kThrM), 67.0f, 1.0f, kControlThrM},
+  {WidgetKind::ValueFader, "RatioM", kRatioM, IDB_HANDLE_BLUE, 116, 199, 104, 152, 16, 34, DisplayType::Ratio, paramMin(kRatioM), paramMax(kRatioM), 67.0f, 0.03f, kControlRatioM},
+  {WidgetKind::ValueFader, "ThrL", kThrL, IDB_HANDLE_GREEN, 66, 338, 53, 291, 16, 34, DisplayType::Threshold, kBandThresholdFaderMin, paramMax(kThrL), 67.0f, 1.0f, kControlThrL},
+  {WidgetKind::ValueFader, "RatioL", kRatioL, IDB_HANDLE_BLUE, 116, 338, 104, 291, 16, 34, DisplayType::Ratio, paramMin(kRatioL), paramMax(kRatioL), 67.0f, 0.03f, kControlRatioL},
+  {WidgetKind::ValueFader, "MixH", kMixH, IDB_HANDLE_BLUE, 447, 271, 435, 223, 16, 34, DisplayType::MixLevel, paramMin(kMixH), paramMax(kMixH), 73.0f, 1.0f, kControlMixH},
+  {WidgetKind::ValueFader, "MixM", kMixM, IDB_HANDLE_BLUE, 406, 271, 393, 223, 16, 34, DisplayType::MixLevel, paramMin(kMixM), paramMax(kMixM), 73.0f, 1.0f, kControlMixM},
+  {WidgetKind::ValueFader, "MixL", kMixL, IDB_HANDLE_BLUE, 365, 271, 351, 223, 16, 34, DisplayType::MixLevel, paramMin(kMixL), paramMax(kMixL), 73.0f, 1.0f, kControlMixL},
+  {WidgetKind::ZoomFader, "ZoomH", kZoomH, IDB_ZOOM_HANDLE, 284, 93, -1, -1, 13, 21, DisplayType::None, kZoomFaderMin, kZoomFaderMax, 42.0f, 1.0f, kControlZoomH},
+  {WidgetKind::ZoomFader, "ZoomM", kZoomM, IDB_ZOOM_HANDLE, 284, 231, -1, -1, 13, 21, DisplayType::None, kZoomFaderMin, kZoomFaderMax, 42.0f, 1.0f, kControlZoomM},
+  {WidgetKind::ZoomFader, "ZoomL", kZoomL, IDB_ZOOM_HANDLE, 284, 370, -1, -1, 13, 21, DisplayType::None, kZoomFaderMin, kZoomFaderMax, 42.0f, 1.0f, kControlZoomL},
+  {WidgetKind::ToggleButton, "LookAhead", kLookAhead, IDB_LOOKAHEAD_LIT, 365, 392, -1, -1, 44, 21, DisplayType::None, paramMin(kLookAhead), paramMax(kLookAhead), 0.0f, 0.0f, kNoControl},
+  {WidgetKind::ToggleButton, "Normalize", kNormalize, IDB_NORMALIZE_LIT, 414, 392, -1, -1, 44, 21, DisplayType::None, paramMin(kNormalize), paramMax(kNormalize), 0.0f, 0.0f, kNoControl},
+  {WidgetKind::ToggleButton, "Dither", kDither, IDB_DITHER_LIT, 463, 392, -1, -1, 44, 21, DisplayType::None, paramMin(kDither), paramMax(kDither), 0.0f, 0.0f, kNoControl},
+  {WidgetKind::ToggleButton, "Bypass", kBypass, IDB_BYPASS_LIT, 512, 392, -1, -1, 44, 21, DisplayType::None, paramMin(kBypass), paramMax(kBypass), 0.0f, 0.0f, kNoControl},
+  {WidgetKind::ToggleButton, "High On", kHighOn, IDB_ON_LIT, 16, 32, -1, -1, 28, 13, DisplayType::None, paramMin(kHighOn), paramMax(kHighOn), 0.0f, 0.0f, kNoControl},
+  {WidgetKind::ToggleButton, "Mid On", kMidOn, IDB_ON_LIT, 16, 171, -1, -1, 28, 13, DisplayType::None, paramMin(kMidOn), paramMax(kMidOn), 0.0f, 0.0f, kNoControl},
+  {WidgetKind::ToggleButton, "Low On", kLowOn, IDB_ON_LIT, 16, 310, -1, -1, 28, 13, DisplayType::None, paramMin(kLowOn), paramMax(kLowOn), 0.0f, 0.0f, kNoControl},
 }};
 // clang-format on
 
@@ -137,37 +147,42 @@ inline constexpr std::array<BandWidgets, 3> kBandWidgets{{
 
 inline constexpr std::array<WidgetId, 4> kZoomWidgets{kWidgetZoomH, kWidgetZoomM, kWidgetZoomL, kWidgetZoomMaster};
 
+constexpr std::int32_t kValueBoxWidth = 42;
+constexpr std::int32_t kValueBoxHeight = 15;
+
 // The hidden numeric entry boxes, each over the value box of its fader.
 struct EntryBoxLayout {
   WidgetId widget;
   std::int32_t x, y;
 };
 constexpr std::int32_t kNumEntryBoxes = 11;
-constexpr std::int32_t kEntryBoxWidth = 42;
-constexpr std::int32_t kEntryBoxHeight = 15;
-// clang-format off
+constexpr std::int32_t kEntryBoxWidth = kValueBoxWidth;
+constexpr std::int32_t kEntryBoxHeight = kValueBoxHeight;
+constexpr EntryBoxLayout entryBoxOver(WidgetId id, std::int32_t x) {
+  return {id, x, kWidgets[static_cast<std::size_t>(id)].boxY};
+}
+constexpr EntryBoxLayout entryBoxOver(WidgetId id) { return entryBoxOver(id, kWidgets[static_cast<std::size_t>(id)].boxX); }
+// The layout itself puts the ratio entry boxes at x 103, their value boxes at 104.
+constexpr std::int32_t kRatioEntryBoxX = 103;
 inline constexpr std::array<EntryBoxLayout, kNumEntryBoxes> kEntryBoxes{{
-  {kWidgetOutput, 535, 223},
-  {kWidgetThrLimiter, 485, 223},
-  {kWidgetThrH, 53, 13},
-  {kWidgetRatioH, 103, 13},
-  {kWidgetThrM, 53, 152},
-  {kWidgetRatioM, 103, 152},
-  {kWidgetThrL, 53, 291},
-  {kWidgetRatioL, 103, 291},
-  {kWidgetMixL, 351, 223},
-  {kWidgetMixM, 393, 223},
-  {kWidgetMixH, 435, 223},
+    entryBoxOver(kWidgetOutput),
+    entryBoxOver(kWidgetThrLimiter),
+    entryBoxOver(kWidgetThrH),
+    entryBoxOver(kWidgetRatioH, kRatioEntryBoxX),
+    entryBoxOver(kWidgetThrM),
+    entryBoxOver(kWidgetRatioM, kRatioEntryBoxX),
+    entryBoxOver(kWidgetThrL),
+    entryBoxOver(kWidgetRatioL, kRatioEntryBoxX),
+    entryBoxOver(kWidgetMixL),
+    entryBoxOver(kWidgetMixM),
+    entryBoxOver(kWidgetMixH),
 }};
-// clang-format on
 static_assert(kEntryBoxes.back().x != 0, "11 entry box rows");
 
 struct PixelRect {
   std::int32_t x, y, width, height;
 };
 
-constexpr std::int32_t kValueBoxWidth = 42;
-constexpr std::int32_t kValueBoxHeight = 15;
 constexpr std::int32_t kNumDisplays = 4;  // 0 High, 1 Mid, 2 Low, 3 master
 constexpr std::int32_t kMasterDisplay = 3;
 
@@ -214,8 +229,9 @@ constexpr std::int32_t kTraceHeight = 128;
 constexpr std::int32_t kWaveWidth = 122;
 constexpr std::int32_t kDisplaySurfaceWidth = 136;
 constexpr std::int32_t kDisplaySurfaceHeight = 289;
+constexpr std::int32_t kGainReductionStripHeight = kGainReductionStrips[0].height;
 constexpr std::int32_t kOutputMeterWidth = 32;
-constexpr std::int32_t kOutputMeterHeight = 289;
+constexpr std::int32_t kOutputMeterHeight = kOutputMeterArea[0].height;
 
 // Meter scales: gain reduction 31 pixels per 3 dB from 0 at the strip's top;
 // output 32 pixels per 3 dB from +6 dB at the top, 0 dBFS 64 pixels down.

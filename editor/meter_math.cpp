@@ -115,7 +115,7 @@ std::int32_t gainReductionHold(std::int32_t& holdPos, std::uint8_t& holdCount, s
   }
   if (holdCount == 0) holdPos = p;
   holdCount = nextHoldCount(holdCount, peakHoldTicks);
-  const bool drawn = holdPos > kGainReductionHoldOffset && holdPos < kGainReductionHoldOffset + 125;
+  const bool drawn = holdPos > kGainReductionHoldOffset && holdPos < kGainReductionHoldOffset + kGainReductionStripHeight;
   return drawn ? holdPos - kGainReductionHoldOffset : -1;
 }
 
@@ -137,11 +137,11 @@ OutputHoldLines outputHolds(std::int32_t (&holdPos)[2], std::uint8_t& holdCount,
 }
 
 std::int32_t unlitGainReductionRows(std::int32_t level) noexcept {
-  return clampInt(125 - static_cast<std::int64_t>(level), 0, 125);
+  return clampInt(kGainReductionStripHeight - static_cast<std::int64_t>(level), 0, kGainReductionStripHeight);
 }
 
 std::int32_t unlitOutputRows(std::int32_t lowerLevel) noexcept {
-  return clampInt(289 - static_cast<std::int64_t>(lowerLevel), 0, 289);
+  return clampInt(kOutputMeterHeight - static_cast<std::int64_t>(lowerLevel), 0, kOutputMeterHeight);
 }
 
 ThresholdLines thresholdLines(float threshold, std::int32_t zoom) noexcept {
@@ -156,7 +156,7 @@ ThresholdLines thresholdLines(float threshold, std::int32_t zoom) noexcept {
 
 bool displayShown(std::int32_t display, float bandOnWorking, bool bypass) noexcept {
   if (bypass) return false;
-  if (display >= 3) return true;
+  if (display >= kMasterDisplay) return true;
   return truncateToInt32(bandOnWorking) != 0;
 }
 

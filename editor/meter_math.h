@@ -6,8 +6,9 @@
 // thread leaves in the effect becomes a pixel inside its surface.
 #include <cstdint>
 
-// Gain-reduction strips are 125 rows; the output columns 289.
-constexpr std::int32_t kMaxGainReductionDepth = 124;
+#include "editor/layout.h"
+
+constexpr std::int32_t kMaxGainReductionDepth = kGainReductionStripHeight - 1;
 constexpr std::int32_t kOutputLevelOffset = 32;  // level -32 is 0 lit pixels
 constexpr std::int32_t kMaxOutputLevel = 256;
 constexpr std::int32_t kNormalizedOutputLevel = 192;

@@ -67,7 +67,7 @@ bool grabHandles(MultibandEffect& effect, const EditorGuard& guard, HWND window,
 }
 
 bool fineSteps(MultibandEffect& effect, const EditorGuard& guard, POINT p) {
-  for (WidgetId id : kFineStepOrder) {
+  for (WidgetId id : kDragOrder) {
     const Fader f = fader(effect.editorState, id);
     if (f && f.stepToward(p.x, p.y, layoutOf(id).step) && !sendFaderValue(effect, guard, id, f)) return false;
   }

@@ -221,7 +221,7 @@ void refreshDisplays(MultibandEffect& effect) {
   MeterState& m = st.meter;
   SignalState& signal = effect.signal;
   if (m.rmsTick == 0) drawRmsReadout(effect, target, kRmsRefreshFloor, true);
-  m.rmsTick = static_cast<std::uint8_t>((m.rmsTick + 1) % 12);
+  m.rmsTick = static_cast<std::uint8_t>((m.rmsTick + 1) % kRmsReadoutTicks);
 
   const float outputGain = signal.outputGain.get();
   const bool bypass = effect.live.bypass.get() != 0;

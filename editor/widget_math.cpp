@@ -51,7 +51,7 @@ float stepTowardTarget(float value, float target, float step) noexcept {
 }
 
 bool valueBoxHit(std::int32_t boxX, std::int32_t boxY, std::int32_t px, std::int32_t py) noexcept {
-  return py >= boxY && py <= boxY + kValueBoxHeight - 1 && px >= boxX && px < boxX + kValueBoxWidth - 1;
+  return py >= boxY && py <= boxY + kValueBoxInnerBottom && px >= boxX && px < boxX + kValueBoxInnerRight;
 }
 
 bool buttonHit(const WidgetLayout& layout, std::int32_t px, std::int32_t py) noexcept {
@@ -68,17 +68,22 @@ void format(BoxText& box, double number, int precision) {
 }
 }  // namespace
 
+void appendRatioSuffix(char* text, std::size_t size) noexcept {
+  const std::size_t n = std::strlen(text);
+  if (n + 5 <= size) std::memcpy(text + n, " : 1", 5);
+}
+
 BoxText valueBoxText(DisplayType type, float value, bool bandOff) noexcept {
   BoxText box{};
   box.leftInset = 1;
-  const double v = static_cast<double>(value);
+  const double number = displayNumber(numberRule(type), static_cast<double>(value));
   switch (type) {
     case DisplayType::OutputGain:
-      format(box, (24000.0 - v) / 1000.0, 2);
+      format(box, number, 2);
       box.leftInset = 2;
       break;
     case DisplayType::LimiterThreshold:
-      format(box, -v / 2.0, 1);
+      format(box, number, 1);
       break;
     case DisplayType::MixLevel:
       if (bandOff) {
@@ -86,23 +91,23 @@ BoxText valueBoxText(DisplayType type, float value, bool bandOff) noexcept {
         box.hasText = true;
         box.offLook = true;
       } else {
-        format(box, 12.0 - v / 10.0, 1);
+        format(box, number, 1);
       }
       break;
     case DisplayType::Ratio: {
-      // Single precision, rounded by adding 2.5 before the truncation: steps
-      // of half a ratio unit from 1.0 : 1.
+      // The box rounds to the nearest half (the ratio's own steps are 1/38
+      // of the working range, half a unit each): single precision, rounded
+      // by adding 2.5 before the truncation.
       const float product = 38.0f * value;
       const float sum = product + 2.5f;
       const float steps = static_cast<float>(truncateToInt32(sum));
       format(box, static_cast<double>(steps) / 2.0, 1);
-      const std::size_t n = std::strlen(box.text);
-      if (n + 5 <= sizeof box.text) std::memcpy(box.text + n, " : 1", 5);
+      appendRatioSuffix(box.text, sizeof box.text);
       box.offLook = bandOff;
       break;
     }
     case DisplayType::Threshold:
-      format(box, v / -2.0, 1);
+      format(box, number, 1);
       box.offLook = bandOff;
       break;
     case DisplayType::None:

@@ -40,6 +40,10 @@ float valueAtPointer(const TrackGeometry& g, std::int32_t py) noexcept;
 // One step toward the pointer's value; a target equal to the value steps up.
 float stepTowardTarget(float value, float target, float step) noexcept;
 
+// The box's inner edges: its text rectangle ends and its hit area stops there.
+constexpr std::int32_t kValueBoxInnerRight = kValueBoxWidth - 1;
+constexpr std::int32_t kValueBoxInnerBottom = kValueBoxHeight - 1;
+
 bool valueBoxHit(std::int32_t boxX, std::int32_t boxY, std::int32_t px, std::int32_t py) noexcept;
 // Both far edges included: the hit area is one pixel wider and taller.
 bool buttonHit(const WidgetLayout& layout, std::int32_t px, std::int32_t py) noexcept;
@@ -53,6 +57,22 @@ struct BoxText {
   std::int32_t leftInset;  // the text rectangle starts this far into the box
 };
 BoxText valueBoxText(DisplayType type, float value, bool bandOff) noexcept;
+
+// The parameter display rule whose number a box shows.
+constexpr TextKind numberRule(DisplayType type) noexcept {
+  switch (type) {
+    case DisplayType::OutputGain: return TextKind::Output;
+    case DisplayType::LimiterThreshold:
+    case DisplayType::Threshold: return TextKind::Threshold;
+    case DisplayType::MixLevel: return TextKind::Mix;
+    case DisplayType::Ratio: return TextKind::Ratio;
+    case DisplayType::None: break;
+  }
+  return TextKind::None;
+}
+
+// Appends " : 1" to a ratio's number when the buffer holds it.
+void appendRatioSuffix(char* text, std::size_t size) noexcept;
 
 // The working value of a float or integer parameter as a button state.
 std::int32_t buttonState(float workingValue) noexcept;

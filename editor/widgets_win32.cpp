@@ -104,7 +104,7 @@ void ValueFader::draw() {
   const BoxText text = valueBoxText(displayType, value, off != 0);
   if (text.hasText) {
     if (text.offLook) SetTextColor(dc, kBandOffText);
-    RECT r{boxX + text.leftInset, boxY + 1, boxX + 41, boxY + 14};
+    RECT r{boxX + text.leftInset, boxY + 1, boxX + kValueBoxInnerRight, boxY + kValueBoxInnerBottom};
     DrawTextA(dc, text.text, -1, &r, DT_CENTER);
   }
   SelectObject(dc, oldFont);

@@ -21,19 +21,19 @@ const ParamInfo* infoOf(std::int32_t index) { return isParamIndex(index) ? &kPar
 
 void parameterName(std::int32_t index, char* text) {
   const ParamInfo* info = infoOf(index);
-  copyText(text, info ? info->name : " --- ");
+  copyText(text, info ? info->name : param_table::kSpareText);
 }
 
 void parameterLabel(std::int32_t index, char* text) {
   const ParamInfo* info = infoOf(index);
-  copyText(text, info ? info->label : " --- ");
+  copyText(text, info ? info->label : param_table::kSpareText);
 }
 
 void parameterDisplay(std::int32_t index, LiveValues& live, char* text) {
   const ParamInfo* info = infoOf(index);
   const TextKind kind = info ? info->text : TextKind::None;
-  // The integer parameters are read wide, so that 24000 - w cannot overflow
-  // for any value a host stored unclamped.
+  // The integer parameters are read wide and converted to double whole, so
+  // any value a host stored unclamped gives its exact display number.
   auto integer = [&]() -> std::int64_t {
     if (auto* s = live.int16Field(index)) return s->get();
     if (auto* w = live.int32Field(index)) return w->get();
@@ -44,12 +44,12 @@ void parameterDisplay(std::int32_t index, LiveValues& live, char* text) {
       copyText(text, switchIsOn(live.floatField(index)->get()) ? "On" : "Off");
       return;
     case TextKind::FlagSwitch: copyText(text, integer() != 0 ? "On" : "Off"); return;
-    case TextKind::Threshold: writeNumber(text, static_cast<double>(integer()) / -2.0, 1); return;
-    case TextKind::Ratio: writeNumber(text, 19.0 * live.floatField(index)->get() + 1.0, 1); return;
-    case TextKind::Zoom: writeNumber(text, static_cast<double>(integer()), 0); return;
-    case TextKind::Mix: writeNumber(text, 12.0 - static_cast<double>(integer()) / 10.0, 1); return;
-    case TextKind::Output: writeNumber(text, static_cast<double>(24000 - integer()) / 1000.0, 2); return;
-    case TextKind::Dashes: copyText(text, "---"); return;
-    case TextKind::None: copyText(text, " --- "); return;
+    case TextKind::Ratio: writeNumber(text, displayNumber(kind, live.floatField(index)->get()), 1); return;
+    case TextKind::Threshold:
+    case TextKind::Mix: writeNumber(text, displayNumber(kind, static_cast<double>(integer())), 1); return;
+    case TextKind::Zoom: writeNumber(text, displayNumber(kind, static_cast<double>(integer())), 0); return;
+    case TextKind::Output: writeNumber(text, displayNumber(kind, static_cast<double>(integer())), 2); return;
+    case TextKind::Dashes: copyText(text, param_table::kDashes); return;
+    case TextKind::None: copyText(text, param_table::kSpareText); return;
   }
 }

@@ -40,9 +40,16 @@ float ParameterValues<MixValue>::valueAsFloat(std::int32_t index) {
 template struct ParameterValues<float>;
 template struct ParameterValues<std::int32_t>;
 
+// clang-format off
 const std::array<std::int32_t, kNumParams> kProgramLoadOrder = {
-    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 22, 16, 23, 24, 25, 26, 27, 28, 29, 30,
+    kHighOn, kMidOn, kLowOn, kThrH, kThrM, kThrL, kRatioH, kRatioM, kRatioL,
+    kZoomMaster, kZoomH, kZoomM, kZoomL, kMixH, kMixM, kMixL,
+    kOutput, kOutputGainCopy, kLookAhead, kNormalize, kDither, kBypass, kThrLimiter,
+    kFirstSpare, kFirstSpare + 1, kFirstSpare + 2, kFirstSpare + 3,
+    kFirstSpare + 4, kFirstSpare + 5, kFirstSpare + 6, kFirstSpare + 7,
 };
+// clang-format on
+static_assert(kFirstSpare + 8 == kNumParams);
 
 void copyProgramName(char (&destination)[kProgramNameSize], const char* text) {
   std::size_t n = 0;
@@ -77,22 +84,24 @@ constexpr FactoryProgram kFactoryPrograms[] = {
 constexpr FactoryProgram kUserSlot = {"", {12, 12, 12}, {0.0f, 0.0f, 0.0f}, {120, 120, 120}, 2, 2, 0.0f, 0, 0};
 static_assert(sizeof(kFactoryPrograms) / sizeof(kFactoryPrograms[0]) == kNumFactoryPrograms);
 
+// Every program starts from the fields it does not set itself at their Init
+// values: bands on, Output at 0 dB with its unity gain copy, Bypass off.
 void writeProgram(Program& program, const FactoryProgram& f) {
   for (int b = 0; b < kNumBands; ++b) {
-    program.bandOn[b].set(1.0f);
+    program.bandOn[b].set(kParams[kHighOn + b].initial);
     program.threshold[b].set(f.threshold[b]);
     program.ratio[b].set(f.ratio[b]);
     program.mix[b].set(f.mix[b]);
   }
   for (auto& zoom : program.zoom) zoom.set(f.zoom);
   program.limiterThreshold.set(f.limiterThreshold);
-  program.output.set(24000);
-  program.outputGainCopy.set(1.0f);
+  program.output.set(static_cast<std::int32_t>(kParams[kOutput].initial));
+  program.outputGainCopy.set(kParams[kOutputGainCopy].initial);
   program.lookAhead.set(f.lookAhead);
   program.normalize.set(f.normalize);
   program.dither.set(f.dither);
-  program.bypass.set(0);
-  for (auto& spare : program.spare) spare.set(0.0f);
+  program.bypass.set(static_cast<std::int16_t>(kParams[kBypass].initial));
+  for (std::int32_t i = 0; i < kNumParams - kFirstSpare; ++i) program.spare[i].set(kParams[kFirstSpare + i].initial);
   copyProgramName(program.name, f.name);
 }
 

@@ -156,7 +156,7 @@ TEST(EditorInputMath, PressRegionsAtTheirEdges) {
 }
 
 TEST(EditorInputMath, OrdersNameEveryFaderOnceAndDragsGoByCode) {
-  for (const auto* order : {&kGrabOrder, &kFineStepOrder, &kDragOrder}) {
+  for (const auto* order : {&kGrabOrder, &kDragOrder}) {
     std::set<WidgetId> seen(order->begin(), order->end());
     EXPECT_EQ(seen.size(), 15u);
     for (WidgetId id : seen) EXPECT_NE(layoutOf(id).kind, WidgetKind::ToggleButton);

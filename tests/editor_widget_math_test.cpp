@@ -139,6 +139,20 @@ TEST(EditorWidgetMath, ButtonStateTruncatesAnyWorkingValue) {
   EXPECT_EQ(buttonState(1e30f), std::numeric_limits<std::int32_t>::max());
 }
 
+// A box shows its parameter's own number, and a fader never reaches past the
+// working values its parameter can take.
+TEST(EditorLayout, WidgetsFollowTheirParameters) {
+  for (const WidgetLayout& w : kWidgets) {
+    const ParamInfo& info = kParams[static_cast<std::size_t>(w.param)];
+    if (w.type != DisplayType::None) {
+      EXPECT_EQ(numberRule(w.type), info.text) << w.name;
+    }
+    EXPECT_GE(w.min, info.range.min) << w.name;
+    EXPECT_LE(w.max, info.range.max) << w.name;
+    EXPECT_LT(w.min, w.max) << w.name;
+  }
+}
+
 // The entry boxes sit over their faders' value boxes (the ratio boxes start
 // one pixel further left, which the artwork allows for).
 TEST(EditorLayout, EntryBoxesCoverTheirValueBoxes) {

@@ -35,6 +35,8 @@ TEST_F(EffectTest, ConstructionLoadsInit) {
   EXPECT_EQ(fx().live.mix[1].get(), 120);
   EXPECT_EQ(fx().getSampleRate(), 44100.0f);
   EXPECT_EQ(fx().getBlockSize(), 1024);
+  for (std::int32_t index = 0; index < kNumParams; ++index)
+    EXPECT_EQ(fx().live.valueAsFloat(index), kParams[index].initial) << kParams[index].name;
 }
 
 TEST_F(EffectTest, NormalizeOnStartsAtPlus24AndLeavesTheProgramOutput) {

@@ -43,7 +43,7 @@ def rect_table(source, name):
 
 def widgets(source):
     row = re.compile(r'\{WidgetKind::(\w+),\s*"([\w ]+)",\s*\w+,\s*(\w+),\s*(-?\d+),\s*(-?\d+),\s*(-?\d+),\s*(-?\d+),'
-                     r'\s*(\d+),\s*(\d+),\s*DisplayType::\w+,\s*([-\d.]+)f,\s*([-\d.]+)f,\s*([-\d.]+)f')
+                     r'\s*(\d+),\s*(\d+),\s*DisplayType::\w+,\s*([^,]+),\s*([^,]+),\s*([-\d.]+)f')
     result = {}
     for kind, name, bitmap, x, y, bx, by, w, h, lo, hi, length in row.findall(source):
         result[name] = dict(kind=kind, bitmap=bitmap, x=int(x), y=int(y), boxX=int(bx), boxY=int(by), w=int(w),

@@ -43,22 +43,6 @@ bool readNumber(const std::string& text, double& value, std::string& unit) {
   return true;
 }
 
-struct Range {
-  double lo;
-  double hi;
-};
-
-Range workingRange(std::int32_t index) {
-  switch (kParams[index].kind) {
-    case ParamKind::Threshold: return {0, index == kThrLimiter ? 48.0 : 72.0};
-    case ParamKind::Zoom: return {0, 20};
-    case ParamKind::Mix: return {0, 240};
-    case ParamKind::Output: return {0, 24000};
-    case ParamKind::Ratio: return {0, 1};
-    default: return {0, 1};
-  }
-}
-
 }  // namespace
 
 SettingResult parseSetting(const std::string& text) {
@@ -97,24 +81,22 @@ SettingResult parseSetting(const std::string& text) {
     return result;
   }
   double working = number;
+  const bool hasDecibels =
+      info.kind == ParamKind::Threshold || info.kind == ParamKind::Mix || info.kind == ParamKind::Output;
   if (unit == "db") {
-    switch (info.kind) {
-      case ParamKind::Threshold: working = -2.0 * number; break;
-      case ParamKind::Mix: working = (12.0 - number) * 10.0; break;
-      case ParamKind::Output: working = 24000.0 - number * 1000.0; break;
-      default:
-        result.error = name + " has no decibel scale";
-        return result;
+    if (!hasDecibels) {
+      result.error = name + " has no decibel scale";
+      return result;
     }
+    working = workingFromDisplay(info.text, number);
     working = std::round(working * 1e6) / 1e6;  // -10.1 dB times 10 is not exactly -101
   } else if (unit == ":1" && info.kind == ParamKind::Ratio) {
-    working = (number - 1.0) / 19.0;
+    working = workingFromDisplay(info.text, number);
   } else if (!unit.empty()) {
     result.error = "bad unit '" + unit + "' for " + name;
     return result;
   }
-  const Range range = workingRange(index);
-  if (working < range.lo || working > range.hi) {
+  if (working < info.range.min || working > info.range.max) {
     result.error = "value '" + valueText + "' is out of range for " + name;
     return result;
   }
@@ -152,11 +134,11 @@ std::string formatSetting(ParameterSetting setting) {
   if (info.text == TextKind::FloatSwitch || info.text == TextKind::FlagSwitch) {
     std::snprintf(value, sizeof value, "%s", w == 1.0 ? "on" : "off");
   } else if (info.kind == ParamKind::Threshold) {
-    std::snprintf(value, sizeof value, "%.1fdB", -w / 2.0);
+    std::snprintf(value, sizeof value, "%.1fdB", displayNumber(info.text, w));
   } else if (info.kind == ParamKind::Mix) {
-    std::snprintf(value, sizeof value, "%+.1fdB", 12.0 - w / 10.0);
+    std::snprintf(value, sizeof value, "%+.1fdB", displayNumber(info.text, w));
   } else if (info.kind == ParamKind::Output) {
-    std::snprintf(value, sizeof value, "%+.3fdB", (24000.0 - w) / 1000.0);
+    std::snprintf(value, sizeof value, "%+.3fdB", displayNumber(info.text, w));
   } else if (info.kind == ParamKind::Ratio) {
     std::snprintf(value, sizeof value, "%.9g", w);
   } else {
