@@ -85,7 +85,7 @@ void activate(LV2_Handle handle) { static_cast<Instance*>(handle)->effect.suspen
 void applyControls(Instance& instance) {
   for (std::int32_t c : kApplyOrder.control) {
     if (!instance.control[c]) continue;
-    const float working = workingFromDisplay(kControls[c], *instance.control[c]);
+    const float working = workingFromPort(kControls[c], *instance.control[c]);
     if (working == instance.applied[c]) continue;
     instance.applied[c] = working;
     instance.effect.setParameterBetweenBlocks(kControls[c].param, working);

@@ -3,29 +3,28 @@
 #include <cmath>
 
 #include "core/convert.h"
-#include "core/units.h"
 
 namespace lv2ports {
 
 const std::array<ControlPort, kNumControls> kControls = {{
-    {"high_on", "High On", kHighOn, ControlKind::Switch},
-    {"mid_on", "Mid On", kMidOn, ControlKind::Switch},
-    {"low_on", "Low On", kLowOn, ControlKind::Switch},
-    {"thr_high", "ThrH", kThrH, ControlKind::Threshold},
-    {"thr_mid", "ThrM", kThrM, ControlKind::Threshold},
-    {"thr_low", "ThrL", kThrL, ControlKind::Threshold},
-    {"ratio_high", "RatioH", kRatioH, ControlKind::Ratio},
-    {"ratio_mid", "RatioM", kRatioM, ControlKind::Ratio},
-    {"ratio_low", "RatioL", kRatioL, ControlKind::Ratio},
-    {"mix_high", "MixH", kMixH, ControlKind::Mix},
-    {"mix_mid", "MixM", kMixM, ControlKind::Mix},
-    {"mix_low", "MixL", kMixL, ControlKind::Mix},
-    {"thr_limiter", "ThrLimiter", kThrLimiter, ControlKind::Threshold},
-    {"output", "Output", kOutput, ControlKind::Output},
-    {"lookahead", "LookAhead", kLookAhead, ControlKind::Switch},
-    {"normalize", "Normalize", kNormalize, ControlKind::Switch},
-    {"dither", "Dither", kDither, ControlKind::Switch},
-    {"enabled", "Enabled", kBypass, ControlKind::Enabled},
+    {"high_on", "High On", kHighOn, 0, false},
+    {"mid_on", "Mid On", kMidOn, 0, false},
+    {"low_on", "Low On", kLowOn, 0, false},
+    {"thr_high", "ThrH", kThrH, 1, false},
+    {"thr_mid", "ThrM", kThrM, 1, false},
+    {"thr_low", "ThrL", kThrL, 1, false},
+    {"ratio_high", "RatioH", kRatioH, 1, false},
+    {"ratio_mid", "RatioM", kRatioM, 1, false},
+    {"ratio_low", "RatioL", kRatioL, 1, false},
+    {"mix_high", "MixH", kMixH, 1, false},
+    {"mix_mid", "MixM", kMixM, 1, false},
+    {"mix_low", "MixL", kMixL, 1, false},
+    {"thr_limiter", "ThrLimiter", kThrLimiter, 1, false},
+    {"output", "Output", kOutput, 3, false},
+    {"lookahead", "LookAhead", kLookAhead, 0, false},
+    {"normalize", "Normalize", kNormalize, 0, false},
+    {"dither", "Dither", kDither, 0, false},
+    {"enabled", "Enabled", kBypass, 0, true},
 }};
 
 const std::array<MeterPort, kNumMeters> kMeters = {{
@@ -39,79 +38,62 @@ const std::array<MeterPort, kNumMeters> kMeters = {{
 
 namespace {
 
-// A ratio's working value is a whole number of these.
+// A ratio's working value is a whole number of these; every other scaled
+// parameter takes whole working values.
 constexpr double kRatioStepsPerUnit = 38.0;
-// The band mix in decibels is 20 x (0.6 - m / 200): +12 dB at working value 0.
-constexpr double kMixTopDb = 20.0 * static_cast<double>(units::kMixExponentOffset);
-constexpr double kMixWorkingPerDecibel = 10.0;
-constexpr double kThresholdWorkingPerDecibel = -2.0;
 
-// The largest working value of a scaled parameter is its host scale.
-double workingTop(const ControlPort& port) noexcept { return kParams[port.param].hostScale; }
+const ParamInfo& info(const ControlPort& port) noexcept { return kParams[port.param]; }
 
-double clampedStep(double working, double top) noexcept {
+bool isSwitch(const ControlPort& port) noexcept {
+  return info(port).text == TextKind::FloatSwitch || info(port).text == TextKind::FlagSwitch;
+}
+
+double stepsPerWorkingUnit(const ControlPort& port) noexcept {
+  return info(port).kind == ParamKind::Ratio ? kRatioStepsPerUnit : 1.0;
+}
+
+// The nearest step within the parameter's range; NaN is working value 0.
+double nearestStep(const ControlPort& port, double working) noexcept {
   if (working != working) return 0.0;
-  const double rounded = std::nearbyint(working);
-  return rounded < 0.0 ? 0.0 : rounded > top ? top : rounded;
+  const ParamRange range = info(port).range;
+  const double perUnit = stepsPerWorkingUnit(port);
+  const double step = std::nearbyint(working * perUnit) / perUnit;
+  return step < range.min ? range.min : step > range.max ? range.max : step;
 }
 
 }  // namespace
 
-DisplayRange displayRange(const ControlPort& port) noexcept {
-  const double top = workingTop(port);
-  switch (port.kind) {
-    case ControlKind::Switch:
-    case ControlKind::Enabled: return {0.0, 1.0, 2, 0, true};
-    case ControlKind::Threshold: return {top / kThresholdWorkingPerDecibel, 0.0, static_cast<std::int32_t>(top) + 1, 1, false};
-    case ControlKind::Ratio:
-      return {units::ratioDisplay(0.0), units::ratioDisplay(1.0), static_cast<std::int32_t>(kRatioStepsPerUnit) + 1, 1, false};
-    case ControlKind::Mix:
-      return {kMixTopDb - top / kMixWorkingPerDecibel, kMixTopDb, static_cast<std::int32_t>(top) + 1, 1, false};
-    case ControlKind::Output:
-      return {units::outputDecibels(top), units::outputDecibels(0.0), static_cast<std::int32_t>(top) + 1, 3, false};
-  }
-  return {0.0, 1.0, 2, 0, false};
+PortRange portRange(const ControlPort& port) noexcept {
+  if (isSwitch(port)) return {0.0, 1.0, 2, true};
+  const ParamRange range = info(port).range;
+  const double a = displayNumber(info(port).text, range.min);
+  const double b = displayNumber(info(port).text, range.max);
+  const auto steps = static_cast<std::int32_t>((range.max - range.min) * stepsPerWorkingUnit(port)) + 1;
+  return {a < b ? a : b, a < b ? b : a, steps, false};
 }
 
-double displayFromWorking(const ControlPort& port, double working) noexcept {
-  switch (port.kind) {
-    case ControlKind::Switch: return switchIsOn(static_cast<float>(working)) ? 1.0 : 0.0;
-    case ControlKind::Enabled: return working != 0.0 ? 0.0 : 1.0;
-    case ControlKind::Threshold: return working / kThresholdWorkingPerDecibel;
-    case ControlKind::Ratio: {
-      // The step, not the float nearest it: 19 x (27 / 38) + 1 would come out
-      // a hair below 14.5.
-      const double steps = std::nearbyint(quantiseRatio(static_cast<float>(working)) * kRatioStepsPerUnit);
-      return units::ratioDisplay(steps / kRatioStepsPerUnit);
-    }
-    case ControlKind::Mix: return kMixTopDb - working / kMixWorkingPerDecibel;
-    case ControlKind::Output: return units::outputDecibels(working);
+double portFromWorking(const ControlPort& port, double working) noexcept {
+  if (isSwitch(port)) {
+    const bool on = info(port).text == TextKind::FloatSwitch ? switchIsOn(static_cast<float>(working))
+                                                              : truncateToInt16(working) != 0;
+    return on != port.inverted ? 1.0 : 0.0;
   }
-  return 0.0;
+  // A ratio is stored quantised; its number is that of the exact step, not
+  // of the float nearest it: 19 x float(27 / 38) + 1 would come out a hair
+  // below 14.5.
+  if (info(port).kind == ParamKind::Ratio) working = quantiseRatio(static_cast<float>(working));
+  return displayNumber(info(port).text, nearestStep(port, working));
 }
 
-float workingFromDisplay(const ControlPort& port, float value) noexcept {
-  const double v = value;
-  const double top = workingTop(port);
-  switch (port.kind) {
-    case ControlKind::Switch: return v > 0.0 ? 1.0f : 0.0f;
-    case ControlKind::Enabled: return v > 0.0 || v != v ? 0.0f : 1.0f;
-    case ControlKind::Threshold: return static_cast<float>(clampedStep(v * kThresholdWorkingPerDecibel, top));
-    case ControlKind::Mix: return static_cast<float>(clampedStep((kMixTopDb - v) * kMixWorkingPerDecibel, top));
-    case ControlKind::Output: return static_cast<float>(clampedStep(units::outputWorkingFromDecibels(v), top));
-    case ControlKind::Ratio: {
-      const double steps = clampedStep(units::ratioWorkingFromDisplay(v) * kRatioStepsPerUnit, kRatioStepsPerUnit);
-      return quantiseRatio(static_cast<float>(steps / kRatioStepsPerUnit));
-    }
+float workingFromPort(const ControlPort& port, float value) noexcept {
+  if (isSwitch(port)) {
+    // Above zero is on, as LV2 defines a toggle; NaN leaves the switch at
+    // working value 0 either way round.
+    if (value != value) return 0.0f;
+    return (value > 0.0f) != port.inverted ? 1.0f : 0.0f;
   }
-  return 0.0f;
-}
-
-std::int32_t controlOfParam(std::int32_t param) noexcept {
-  for (std::int32_t c = 0; c < kNumControls; ++c) {
-    if (kControls[c].param == param) return c;
-  }
-  return -1;
+  const double step = nearestStep(port, workingFromDisplay(info(port).text, value));
+  return info(port).kind == ParamKind::Ratio ? quantiseRatio(static_cast<float>(step)) : static_cast<float>(step);
 }
 
 }  // namespace lv2ports

@@ -13,21 +13,15 @@ namespace lv2ports {
 constexpr const char* kPluginUri = "urn:orvalis:lv2:orvalis";
 constexpr const char* kPresetUriPrefix = "urn:orvalis:lv2:orvalis:preset:";
 
-// How a control port's number relates to its parameter's working value.
-enum class ControlKind : std::uint8_t {
-  Switch,     // toggle, on is working value 1
-  Threshold,  // decibels, working value -2 x dB (half-decibel steps)
-  Ratio,      // x:1, working value (x - 1) / 19 in steps of 1/38
-  Mix,        // decibels, working value (12 - dB) x 10
-  Output,     // decibels, working value 24000 - 1000 x dB
-  Enabled,    // toggle with the inverted sense of Bypass
-};
-
+// A control port stands for one parameter and shows the number its texts
+// show (params' displayNumber), except Enabled: the Bypass switch with the
+// sense LV2 hosts give their bypass ports, 1 processing and 0 bypassed.
 struct ControlPort {
   const char* symbol;
   const char* name;
   std::int32_t param;
-  ControlKind kind;
+  std::int32_t decimals;  // enough to write every step exactly
+  bool inverted;
 };
 
 constexpr std::int32_t kNumControls = 18;
@@ -59,23 +53,20 @@ constexpr float kPeakCeilingDb = 48.0f;
 
 // A control port's range in its own units, with the number of values a
 // host's fader should offer.
-struct DisplayRange {
+struct PortRange {
   double minimum;
   double maximum;
   std::int32_t steps;
-  std::int32_t decimals;  // enough to write every step exactly
   bool toggle;
 };
-DisplayRange displayRange(const ControlPort& port) noexcept;
+PortRange portRange(const ControlPort& port) noexcept;
 
 // The port number that stands for a working value (as a program stores it).
-double displayFromWorking(const ControlPort& port, double working) noexcept;
+double portFromWorking(const ControlPort& port, double working) noexcept;
 
-// The working value a port number asks for: clamped into the range, rounded
-// to the nearest step; NaN gives working value 0 as the DLL's conversions do.
-float workingFromDisplay(const ControlPort& port, float value) noexcept;
-
-// The control port of a parameter, or -1 for parameters no port stands for.
-std::int32_t controlOfParam(std::int32_t param) noexcept;
+// The working value a port number asks for: clamped into the parameter's
+// range and rounded to the nearest step; NaN gives working value 0, as the
+// DLL's conversions do.
+float workingFromPort(const ControlPort& port, float value) noexcept;
 
 }  // namespace lv2ports

@@ -47,17 +47,14 @@ std::string presetUri(const char* name) {
   return "<" + std::string(kPresetUriPrefix) + slug + ">";
 }
 
-std::string controlUnit(ControlKind kind) {
-  switch (kind) {
-    case ControlKind::Threshold:
-    case ControlKind::Mix:
-    case ControlKind::Output: return "units:db";
-    case ControlKind::Ratio:
-      return "[ a units:Unit ; rdfs:label \"ratio\" ; units:symbol \":1\" ; units:render \"%.1f:1\" ]";
-    case ControlKind::Switch:
-    case ControlKind::Enabled: return "";
+std::string controlUnit(const ControlPort& port) {
+  switch (kParams[port.param].text) {
+    case TextKind::Threshold:
+    case TextKind::Mix:
+    case TextKind::Output: return "units:db";
+    case TextKind::Ratio: return "[ a units:Unit ; rdfs:label \"ratio\" ; units:symbol \":1\" ; units:render \"%.1f:1\" ]";
+    default: return "";
   }
-  return "";
 }
 
 void writeAudioPort(std::ostream& out, std::uint32_t index, const char* direction, const char* symbol,
@@ -66,21 +63,21 @@ void writeAudioPort(std::ostream& out, std::uint32_t index, const char* directio
       << quoted(symbol) << " ;\n    lv2:name " << quoted(name) << " ;\n  ]";
 }
 
-void writeControlPort(std::ostream& out, std::uint32_t index, const ControlPort& port, Program& init) {
-  const DisplayRange range = displayRange(port);
-  const double defaultValue = displayFromWorking(port, init.valueAsFloat(port.param));
+void writeControlPort(std::ostream& out, std::uint32_t index, const ControlPort& port) {
+  const PortRange range = portRange(port);
+  const double defaultValue = portFromWorking(port, kParams[port.param].initial);
   out << "  [\n    a lv2:InputPort , lv2:ControlPort ;\n    lv2:index " << index << " ;\n    lv2:symbol "
       << quoted(port.symbol) << " ;\n    lv2:name " << quoted(port.name) << " ;\n";
-  out << "    lv2:default " << number(defaultValue, range.decimals) << " ;\n";
-  out << "    lv2:minimum " << number(range.minimum, range.decimals) << " ;\n";
-  out << "    lv2:maximum " << number(range.maximum, range.decimals) << " ;\n";
+  out << "    lv2:default " << number(defaultValue, port.decimals) << " ;\n";
+  out << "    lv2:minimum " << number(range.minimum, port.decimals) << " ;\n";
+  out << "    lv2:maximum " << number(range.maximum, port.decimals) << " ;\n";
   if (range.toggle) {
     out << "    lv2:portProperty lv2:toggled ;\n";
   } else {
     out << "    pprops:rangeSteps " << range.steps << " ;\n";
-    out << "    units:unit " << controlUnit(port.kind) << " ;\n";
+    out << "    units:unit " << controlUnit(port) << " ;\n";
   }
-  if (port.kind == ControlKind::Enabled) out << "    lv2:designation lv2:enabled ;\n";
+  if (port.inverted) out << "    lv2:designation lv2:enabled ;\n";
   out << "  ]";
 }
 
@@ -101,7 +98,7 @@ void writeLatencyPort(std::ostream& out, std::uint32_t index) {
   out << "    units:unit units:frame ;\n  ]";
 }
 
-std::string pluginTurtle(Program& init) {
+std::string pluginTurtle() {
   std::ostringstream out;
   out << kPrefixes;
   out << "<" << kPluginUri << ">\n  a lv2:Plugin , lv2:DynamicsPlugin ;\n";
@@ -118,7 +115,7 @@ std::string pluginTurtle(Program& init) {
   writeAudioPort(out, kAudioOut + 1, "OutputPort", "out_right", "Output Right");
   for (std::int32_t c = 0; c < kNumControls; ++c) {
     out << " ,\n";
-    writeControlPort(out, kFirstControl + static_cast<std::uint32_t>(c), kControls[c], init);
+    writeControlPort(out, kFirstControl + static_cast<std::uint32_t>(c), kControls[c]);
   }
   for (std::int32_t m = 0; m < kNumMeters; ++m) {
     out << " ,\n";
@@ -139,9 +136,9 @@ std::string presetsTurtle(ProgramTable& programs) {
     out << "  rdfs:label " << quoted(program.name) << " ;\n  lv2:port";
     for (std::int32_t c = 0; c < kNumControls; ++c) {
       const ControlPort& port = kControls[c];
-      const double value = displayFromWorking(port, program.valueAsFloat(port.param));
+      const double value = portFromWorking(port, program.valueAsFloat(port.param));
       out << (c ? " ,\n" : "\n") << "    [ lv2:symbol " << quoted(port.symbol) << " ; pset:value "
-          << number(value, displayRange(port).decimals) << " ]";
+          << number(value, port.decimals) << " ]";
     }
     out << " .\n\n";
   }
@@ -179,7 +176,7 @@ int main(int argc, char** argv) {
   auto programs = std::make_unique<ProgramTable>();
   writeFactoryPrograms(*programs);
   const bool ok = write(dir + "/manifest.ttl", manifestTurtle(*programs, argv[2])) &&
-                  write(dir + "/orvalis.ttl", pluginTurtle((*programs)[0])) &&
+                  write(dir + "/orvalis.ttl", pluginTurtle()) &&
                   write(dir + "/presets.ttl", presetsTurtle(*programs));
   return ok ? 0 : 1;
 }

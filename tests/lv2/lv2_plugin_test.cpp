@@ -50,7 +50,7 @@ std::vector<float> initPortValues() {
   writeFactoryPrograms(programs);
   std::vector<float> values;
   for (const ControlPort& port : kControls) {
-    values.push_back(static_cast<float>(displayFromWorking(port, programs[0].valueAsFloat(port.param))));
+    values.push_back(static_cast<float>(portFromWorking(port, programs[0].valueAsFloat(port.param))));
   }
   return values;
 }
@@ -146,13 +146,13 @@ bool allFinite(const Stereo& s) {
 
 TEST(Lv2Ports, EveryWorkingStepSurvivesTheWayThroughItsPortNumber) {
   for (const ControlPort& port : kControls) {
-    const DisplayRange range = displayRange(port);
+    const PortRange range = portRange(port);
     const double stepSize = range.toggle ? 1.0 : (range.maximum - range.minimum) / (range.steps - 1);
     for (std::int32_t step = 0; step < range.steps; ++step) {
       const float shown = static_cast<float>(range.minimum + step * stepSize);
-      const float working = workingFromDisplay(port, shown);
-      EXPECT_EQ(static_cast<float>(displayFromWorking(port, working)), shown) << port.symbol << " step " << step;
-      EXPECT_EQ(workingFromDisplay(port, static_cast<float>(displayFromWorking(port, working))), working)
+      const float working = workingFromPort(port, shown);
+      EXPECT_EQ(static_cast<float>(portFromWorking(port, working)), shown) << port.symbol << " step " << step;
+      EXPECT_EQ(workingFromPort(port, static_cast<float>(portFromWorking(port, working))), working)
           << port.symbol << " step " << step;
     }
   }
@@ -164,16 +164,16 @@ TEST(Lv2Ports, PortNumbersReadAsTheValueBoxesShowThem) {
   MultibandEffect effect(nullptr);
   ASSERT_TRUE(effect.isReady());
   for (const ControlPort& port : kControls) {
-    const DisplayRange range = displayRange(port);
+    const PortRange range = portRange(port);
     for (double shown : {range.minimum, range.maximum, (range.minimum + range.maximum) / 3.0}) {
-      const float working = workingFromDisplay(port, static_cast<float>(shown));
+      const float working = workingFromPort(port, static_cast<float>(shown));
       effect.setParameterBetweenBlocks(port.param, working);
       char text[64] = {};
       effect.getParameterDisplay(port.param, text);
-      const double portNumber = displayFromWorking(port, working);
+      const double portNumber = portFromWorking(port, working);
       if (range.toggle) {
         const bool on = std::string(text).find("On") != std::string::npos;
-        EXPECT_EQ(on, port.kind == ControlKind::Enabled ? portNumber == 0.0 : portNumber == 1.0) << port.symbol;
+        EXPECT_EQ(on, port.inverted ? portNumber == 0.0 : portNumber == 1.0) << port.symbol;
       } else {
         EXPECT_NEAR(parseDecimal(text), portNumber, 0.005 + 1e-9) << port.symbol << " shows '" << text << "'";
       }
@@ -198,7 +198,7 @@ TEST(Lv2Ports, HostileNumbersAreClampedIntoTheRange) {
       {"Enabled", 0.0f, 1.0f},      {"Enabled", 7.0f, 0.0f},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(workingFromDisplay(kControls[controlNamed(c.name)], c.port), c.working) << c.name << " at " << c.port;
+    EXPECT_EQ(workingFromPort(kControls[controlNamed(c.name)], c.port), c.working) << c.name << " at " << c.port;
   }
 }
 
@@ -218,7 +218,7 @@ TEST(Lv2Plugin, GoldenCasesGiveTheirHashes) {
             if (ch == '_') ch = ' ';
           const std::int32_t control = controlNamed(portName == "Bypass" ? "Enabled" : portName);
           ASSERT_GE(control, 0) << "no port for " << name;
-          plugin.controls[control] = static_cast<float>(displayFromWorking(kControls[control], working));
+          plugin.controls[control] = static_cast<float>(portFromWorking(kControls[control], working));
           plugin.run(nullptr, nullptr, 0);
         }
       };
