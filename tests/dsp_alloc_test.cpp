@@ -36,12 +36,7 @@ TEST(AudioPath, FirstBlockOnANewThreadAllocatesNothing) {
     processReplacing(*chain.state, chain.settings, laterInputs, laterOutputs, 1024);
     counted = allocation_count::stop();
 
-    // The check itself sees an allocation on this thread.
-    allocation_count::start();
-    void* (*volatile allocate)(std::size_t) = &malloc;
-    void* p = allocate(16);
-    probe = allocation_count::stop();
-    free(p);
+    probe = allocation_count::countOneAllocation();  // the check itself sees one here
   });
   audio.join();
   EXPECT_EQ(counted, 0);

@@ -364,11 +364,7 @@ TEST(Lv2Plugin, RunAllocatesNothing) {
     plugin.run(audio.left.data() + 1024, audio.right.data() + 1024, 1024);
     counted = allocation_count::stop();
 
-    allocation_count::start();  // the check itself sees an allocation here
-    void* (*volatile allocate)(std::size_t) = &malloc;
-    void* p = allocate(16);
-    probe = allocation_count::stop();
-    free(p);
+    probe = allocation_count::countOneAllocation();  // the check itself sees one here
   });
   host.join();
   EXPECT_EQ(counted, 0);

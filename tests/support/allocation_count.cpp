@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdlib>
 
 extern "C" {
 void* __libc_malloc(std::size_t);
@@ -58,6 +59,15 @@ void start() {
 int stop() {
   countingHere = false;
   return allocationsCounted.load();
+}
+
+int countOneAllocation() {
+  start();
+  void* (*volatile allocate)(std::size_t) = &malloc;
+  void* p = allocate(16);
+  const int counted = stop();
+  free(p);
+  return counted;
 }
 
 }  // namespace allocation_count

@@ -9,4 +9,7 @@ namespace allocation_count {
 void start();  // counts this thread's allocations from zero
 int stop();    // the number counted since start
 
+// What the counter makes of one malloc on this thread: 1 when it works.
+int countOneAllocation();
+
 }  // namespace allocation_count
