@@ -18,6 +18,7 @@ allowed() {  # folder, then the folders its files may include from
 allowed core core
 allowed dsp dsp core
 allowed params params core
+allowed lv2 lv2 shell params dsp core
 
 while IFS= read -r hit; do
   echo "windows.h outside the platform code: $hit"; status=1

@@ -1,61 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstddef>
 #include <thread>
 
 #include "dsp/output_stage.h"
 #include "dsp/process.h"
 #include "tests/dsp_support.h"
+#include "tests/support/allocation_count.h"
 
-// The allocation check counts every allocation a thread makes while its flag
-// is up, by standing in front of the C allocator (operator new ends there too).
-// Only in the plain native build: the sanitizers bring their own allocators,
-// and the static 32-bit build cannot replace the C library's.
+// Only in the plain native build (see allocation_count.h).
 #if defined(ORVALIS_COUNT_ALLOCATIONS)
-
-extern "C" {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-void* __libc_memalign(std::size_t, std::size_t);
-}
-
-namespace {
-thread_local bool countingHere = false;
-std::atomic<int> allocationsCounted{0};
-void note() {
-  if (countingHere) allocationsCounted.fetch_add(1, std::memory_order_relaxed);
-}
-}  // namespace
-
-extern "C" {
-void* malloc(std::size_t n) {
-  note();
-  return __libc_malloc(n);
-}
-void* calloc(std::size_t count, std::size_t n) {
-  note();
-  return __libc_calloc(count, n);
-}
-void* realloc(void* p, std::size_t n) {
-  note();
-  return __libc_realloc(p, n);
-}
-void* memalign(std::size_t alignment, std::size_t n) {
-  note();
-  return __libc_memalign(alignment, n);
-}
-void* aligned_alloc(std::size_t alignment, std::size_t n) {
-  note();
-  return __libc_memalign(alignment, n);
-}
-int posix_memalign(void** out, std::size_t alignment, std::size_t n) {
-  note();
-  *out = __libc_memalign(alignment, n);
-  return *out ? 0 : 12;
-}
-}
 
 namespace {
 
@@ -75,23 +29,14 @@ TEST(AudioPath, FirstBlockOnANewThreadAllocatesNothing) {
   int counted = -1;
   int probe = -1;
   std::thread audio([&] {
-    allocationsCounted.store(0);
-    countingHere = true;
+    allocation_count::start();
     processReplacing(*chain.state, chain.settings, inputs, outputs, 1024);
     float* laterInputs[2] = {inputs[0] + 1024, inputs[1] + 1024};
     float* laterOutputs[2] = {outputs[0] + 1024, outputs[1] + 1024};
     processReplacing(*chain.state, chain.settings, laterInputs, laterOutputs, 1024);
-    countingHere = false;
-    counted = allocationsCounted.load();
+    counted = allocation_count::stop();
 
-    // The check itself sees an allocation on this thread.
-    allocationsCounted.store(0);
-    countingHere = true;
-    void* (*volatile allocate)(std::size_t) = &malloc;
-    void* p = allocate(16);
-    countingHere = false;
-    free(p);
-    probe = allocationsCounted.load();
+    probe = allocation_count::countOneAllocation();  // the check itself sees one here
   });
   audio.join();
   EXPECT_EQ(counted, 0);
