@@ -10,7 +10,7 @@
 #include "editor/editor_state.h"
 #include "editor/layout.h"
 
-class MultibandEffect;
+class MultibandEditor;
 
 constexpr std::int32_t kEditorWindowListSize = 128;
 constexpr std::int32_t kLiveEditorListSize = 256;
@@ -40,32 +40,32 @@ SharedEditorResources& shared();
 // The live editors of the process, each with the window it opened and a
 // serial number of that opening: a modal dialog checks through this table
 // whether its editor is still the same one when it returns, without touching
-// an effect that may be gone.
+// an editor that may be gone.
 struct LiveEditor {
-  const MultibandEffect* effect;
+  const MultibandEditor* editor;
   HWND window;
   std::uint32_t serial;
 };
-std::uint32_t registerLiveEditor(const MultibandEffect* effect, HWND window);
-void unregisterLiveEditor(const MultibandEffect* effect);
-bool isLiveEditor(const MultibandEffect* effect, HWND window, std::uint32_t serial);
-std::uint32_t liveEditorSerial(const MultibandEffect* effect);
+std::uint32_t registerLiveEditor(const MultibandEditor* editor, HWND window);
+void unregisterLiveEditor(const MultibandEditor* editor);
+bool isLiveEditor(const MultibandEditor* editor, HWND window, std::uint32_t serial);
+std::uint32_t liveEditorSerial(const MultibandEditor* editor);
 
-// The effect that owns this window, or null when the window is not the
-// effect's current editor window (closed, or a stale window of an earlier
+// The editor that owns this window, or null when the window is not the
+// editor's current window (closed, or a stale window of an earlier
 // opening). Never dereferences a pointer that close has released.
-MultibandEffect* effectOfWindow(HWND window);
+MultibandEditor* editorOfWindow(HWND window);
 
 extern const char kEditorClassName[];
 
 LRESULT CALLBACK editorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void CALLBACK refreshTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
 
-void paintEditor(MultibandEffect& effect);
+void paintEditor(MultibandEditor& editor);
 // The refresh tick: meters, wave displays and RMS readout.
-void refreshDisplays(MultibandEffect& effect);
+void refreshDisplays(MultibandEditor& editor);
 // Redraws the trace and mask surfaces from the wave history (end of update).
-void redrawTracesFromHistory(MultibandEffect& effect);
+void redrawTracesFromHistory(MultibandEditor& editor);
 // The bitmap of a display surface: a DIB section, whose corner the glare
 // lightens in place.
 HBITMAP createDisplaySurfaceBitmap(std::int32_t width, std::int32_t height);
@@ -74,13 +74,13 @@ void applyGlare(HDC surface, std::int32_t display);
 void copySurfacesToWindow(EditorState& st, HDC target);
 // The RMS readout box, with "-INF" below floorDb; leaves the sums alone.
 // Draws the RMS readout; with reset the sums start again from the reading.
-void drawRmsReadout(MultibandEffect& effect, HDC target, float floorDb, bool reset);
+void drawRmsReadout(MultibandEditor& editor, HDC target, float floorDb, bool reset);
 
-void loadDisplaySettings(MultibandEffect& effect);
-void saveDisplaySettings(const MultibandEffect& effect);
-void applyDisplaySettings(HMENU menu, MultibandEffect& effect);
+void loadDisplaySettings(MultibandEditor& editor);
+void saveDisplaySettings(const MultibandEditor& editor);
+void applyDisplaySettings(HMENU menu, MultibandEditor& editor);
 // The "Custom" colour dialog. Returns false when the editor was closed or
-// replaced while the dialog was open; the effect must not be used then.
-bool chooseCustomColours(MultibandEffect& effect, HWND window);
+// replaced while the dialog was open; the editor must not be used then.
+bool chooseCustomColours(MultibandEditor& editor, HWND window);
 // The settings commands of the context menu; false for other ids.
-bool handleMenuCommand(MultibandEffect& effect, HWND window, std::int32_t id);
+bool handleMenuCommand(MultibandEditor& editor, HWND window, std::int32_t id);

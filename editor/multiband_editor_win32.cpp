@@ -10,9 +10,9 @@
 #include "editor/multiband_editor.h"
 #include "editor/widget_math.h"
 #include "editor/widgets_win32.h"
-#include "shell/module.h"
-#include "dsp/publish.h"
-#include "shell/multiband_effect.h"
+#include "core/module.h"
+#include "editor/effect_link.h"
+#include "editor/multiband_editor.h"
 
 const char kEditorClassName[] = "Orvalis";
 
@@ -294,7 +294,7 @@ void setButton(EditorState& st, WidgetId id, std::int32_t state) {
 }
 
 // A working value as the widgets take it: integers converted to float.
-float workingValue(LiveValues& live, std::int32_t param) {
+float workingValue(const LiveValues& live, std::int32_t param) {
   if (auto* mix = live.mixField(param)) return static_cast<float>(mix->get());
   return live.valueAsFloat(param);
 }
@@ -320,9 +320,9 @@ void copySurfacesToWindow(EditorState& st, HDC target) {
   BitBlt(target, m.x, m.y, m.width, m.height, dc(st.outputMeterSurface), 0, 0, SRCCOPY);
 }
 
-void drawRmsReadout(MultibandEffect& effect, HDC target, float floorDb, bool reset) {
+void drawRmsReadout(MultibandEditor& editor, HDC target, float floorDb, bool reset) {
   char text[16];
-  const dsp::RmsReading rms = dsp::readRms(effect.signal, reset);
+  const RmsSums rms = editor.link().readRms(reset);
   rmsReadoutText(rms.sumLeft, rms.sumRight, rms.frames, floorDb, text);
   const PixelRect box = kRmsBox[0];
   BitBlt(target, box.x, box.y, box.width, box.height, shared().backgroundSurface, box.x, box.y, SRCCOPY);
@@ -332,9 +332,9 @@ void drawRmsReadout(MultibandEffect& effect, HDC target, float floorDb, bool res
 
 namespace {
 // Runs close for a window whose WM_DESTROY is in progress.
-void closeFromDestroy(MultibandEffect& effect, HWND window) {
+void closeFromDestroy(MultibandEditor& editor, HWND window) {
   gWindowBeingDestroyed = window;
-  if (AEffEditor* editor = effect.getEditor()) editor->close();
+  editor.close();
   gWindowBeingDestroyed = nullptr;
 }
 }  // namespace
@@ -344,70 +344,70 @@ SharedEditorResources& shared() {
   return resources;
 }
 
-std::uint32_t registerLiveEditor(const MultibandEffect* effect, HWND window) {
+std::uint32_t registerLiveEditor(const MultibandEditor* editor, HWND window) {
   const std::uint32_t serial = gNextSerial++;
   for (LiveEditor& e : gLiveEditors)
-    if (e.effect == nullptr) {
-      e = {effect, window, serial};
+    if (e.editor == nullptr) {
+      e = {editor, window, serial};
       return serial;
     }
   return 0;
 }
 
-void unregisterLiveEditor(const MultibandEffect* effect) {
+void unregisterLiveEditor(const MultibandEditor* editor) {
   for (LiveEditor& e : gLiveEditors)
-    if (e.effect == effect) e = {};
+    if (e.editor == editor) e = {};
 }
 
-bool isLiveEditor(const MultibandEffect* effect, HWND window, std::uint32_t serial) {
-  if (effect == nullptr) return false;
+bool isLiveEditor(const MultibandEditor* editor, HWND window, std::uint32_t serial) {
+  if (editor == nullptr) return false;
   for (const LiveEditor& e : gLiveEditors)
-    if (e.effect == effect && e.window == window && (serial == 0 || e.serial == serial)) return true;
+    if (e.editor == editor && e.window == window && (serial == 0 || e.serial == serial)) return true;
   return false;
 }
 
-std::uint32_t liveEditorSerial(const MultibandEffect* effect) {
+std::uint32_t liveEditorSerial(const MultibandEditor* editor) {
   for (const LiveEditor& e : gLiveEditors)
-    if (e.effect == effect && effect != nullptr) return e.serial;
+    if (e.editor == editor && editor != nullptr) return e.serial;
   return 0;
 }
 
-MultibandEffect* effectOfWindow(HWND window) {
-  auto* effect = reinterpret_cast<MultibandEffect*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-  return isLiveEditor(effect, window, 0) ? effect : nullptr;
+MultibandEditor* editorOfWindow(HWND window) {
+  auto* editor = reinterpret_cast<MultibandEditor*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  return isLiveEditor(editor, window, 0) ? editor : nullptr;
 }
 
 LRESULT CALLBACK editorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  MultibandEffect* effect = effectOfWindow(window);
-  if (!effect) return DefWindowProcA(window, message, wParam, lParam);
+  MultibandEditor* editor = editorOfWindow(window);
+  if (!editor) return DefWindowProcA(window, message, wParam, lParam);
   switch (message) {
     case WM_DESTROY:
-      closeFromDestroy(*effect, window);
+      closeFromDestroy(*editor, window);
       return DefWindowProcA(window, message, wParam, lParam);
     case WM_PAINT:
-      paintEditor(*effect);
+      paintEditor(*editor);
       return 0;
     case kRefreshMessage:
-      refreshDisplays(*effect);
+      refreshDisplays(*editor);
       return 0;
     case WM_CONTEXTMENU:
-      showContextMenu(*effect, window, lParam);
+      showContextMenu(*editor, window, lParam);
       return 0;
     case WM_COMMAND:
-      if (HIWORD(wParam) == EN_CHANGE && !commitEntryOnEnter(*effect, EditorGuard(*effect, window))) return 0;
-      handleMenuCommand(*effect, window, LOWORD(wParam));
+      if (HIWORD(wParam) == EN_CHANGE && !commitEntryOnEnter(*editor, EditorGuard(*editor, window))) return 0;
+      handleMenuCommand(*editor, window, LOWORD(wParam));
       return 0;
     case WM_LBUTTONDOWN:
-      handleLeftButtonDown(*effect, window, lParam);
+      handleLeftButtonDown(*editor, window, lParam);
       return 0;
     case WM_MOUSEMOVE:
-      handleMouseMove(*effect, window, wParam, lParam);
+      handleMouseMove(*editor, window, wParam, lParam);
       return 0;
     case WM_LBUTTONUP:
-      handleLeftButtonUp(*effect);
+      handleLeftButtonUp(*editor);
       return 0;
     case WM_CAPTURECHANGED:
-      handleCaptureChanged(*effect, window, lParam);
+      handleCaptureChanged(*editor, window, lParam);
       return 0;
     default:
       return DefWindowProcA(window, message, wParam, lParam);
@@ -415,16 +415,16 @@ LRESULT CALLBACK editorWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
 }
 
 void CALLBACK refreshTimerProc(HWND window, UINT, UINT_PTR id, DWORD) {
-  MultibandEffect* effect = effectOfWindow(window);
-  if (!effect || static_cast<std::int32_t>(id) != effect->editorState.displaySettings.displaySpeed) return;
+  MultibandEditor* editor = editorOfWindow(window);
+  if (!editor || static_cast<std::int32_t>(id) != editor->state().displaySettings.displaySpeed) return;
   // One refresh queued at a time: when ticks take longer than the period
   // (many editors, a busy machine) they would otherwise pile up.
-  bool& queued = effect->editorState.refreshQueued;
+  bool& queued = editor->state().refreshQueued;
   if (!queued && PostMessageA(window, kRefreshMessage, 0, 0)) queued = true;
 }
 
-void paintEditor(MultibandEffect& effect) {
-  EditorState& st = effect.editorState;
+void paintEditor(MultibandEditor& editor) {
+  EditorState& st = editor.state();
   HWND window = static_cast<HWND>(st.window);
   PAINTSTRUCT ps;
   HDC target = BeginPaint(window, &ps);
@@ -433,15 +433,15 @@ void paintEditor(MultibandEffect& effect) {
   HGDIOBJ oldFont = SelectObject(target, shared().valueFont);
   BitBlt(target, 0, 0, kEditorWidth, kEditorHeight, shared().backgroundSurface, 0, 0, SRCCOPY);
   SetTextColor(target, RGB(255, 255, 255));
-  drawRmsReadout(effect, target, kRmsPaintFloor, false);
+  drawRmsReadout(editor, target, kRmsPaintFloor, false);
   copySurfacesToWindow(st, target);
   drawWidgets(st);
   SelectObject(target, oldFont);
   EndPaint(window, &ps);
 }
 
-void redrawTracesFromHistory(MultibandEffect& effect) {
-  EditorState& st = effect.editorState;
+void redrawTracesFromHistory(MultibandEditor& editor) {
+  EditorState& st = editor.state();
   const MeterState& m = st.meter;
   const RECT all{0, 0, kTraceWidth, kTraceHeight};
   static constexpr std::int32_t kZoomParam[kNumDisplays] = {kZoomH, kZoomM, kZoomL, kZoomMaster};
@@ -451,7 +451,7 @@ void redrawTracesFromHistory(MultibandEffect& effect) {
     if (!trace || !mask) continue;
     FillRect(trace, &all, shared().blackBrush);
     FillRect(mask, &all, shared().whiteBrush);
-    const std::int32_t z = effect.live.int32Field(kZoomParam[d])->get();
+    const std::int32_t z = editor.link().live().int32Field(kZoomParam[d])->get();
     HGDIOBJ oldTracePen = SelectObject(trace, static_cast<HPEN>(st.displayPens[d][0]));
     HGDIOBJ oldMaskPen = SelectObject(mask, shared().blackPen);
     for (std::int32_t x = 1; x <= kWaveWidth; ++x) {
@@ -476,33 +476,28 @@ void redrawTracesFromHistory(MultibandEffect& effect) {
 
 // --- the editor object -----------------------------------------------------
 
-MultibandEditor::MultibandEditor(MultibandEffect* effect) : AEffEditor(effect), effect_(effect) {}
+MultibandEditor::MultibandEditor(EffectLink& link) : link_(link) {}
 
 MultibandEditor::~MultibandEditor() = default;
 
 std::int32_t MultibandEditor::open(void* parentWindow) {
   if (parentWindow == nullptr) return 0;
-  EditorState& st = effect_->editorState;
+  EditorState& st = state_;
   if (st.window) close();
-  systemWindow_ = parentWindow;
   bool backgroundMissing = false;
-  if (!acquireShared(backgroundMissing)) {
-    systemWindow_ = nullptr;
-    return 0;
-  }
+  if (!acquireShared(backgroundMissing)) return 0;
   HWND window = CreateWindowExA(0, kEditorClassName, "Orvalis", WS_CHILD | WS_VISIBLE, 0, 0, kEditorWidth,
                                 kEditorHeight, static_cast<HWND>(parentWindow), nullptr, module(), nullptr);
   // An editor missing from the table of live editors would get no paint,
   // refresh, mouse or close: with the table full, this open fails instead.
-  const std::uint32_t serial = window ? registerLiveEditor(effect_, window) : 0;
+  const std::uint32_t serial = window ? registerLiveEditor(this, window) : 0;
   if (serial == 0) {
     if (window) DestroyWindow(window);
     releaseShared();
-    systemWindow_ = nullptr;
     return 0;
   }
   enterWindowList(window);
-  SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(effect_));
+  SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   st.window = window;
   st.dragTarget = 0;
   st.refreshQueued = false;
@@ -510,35 +505,35 @@ std::int32_t MultibandEditor::open(void* parentWindow) {
   for (std::int32_t d = 0; d < kNumDisplays; ++d)
     for (std::int32_t p = 0; p < 3; ++p)
       st.displayPens[d][p] = CreatePen(PS_SOLID, 1, colourRef(st.displaySettings, 3 * d + p));
-  loadDisplaySettings(*effect_);
+  loadDisplaySettings(*this);
 
   HDC windowDc = GetDC(window);
   createSurfaces(st, windowDc);
   createWidgets(st, window);
   createEntryBoxes(st, window);
   st.contextMenu = LoadMenuA(module(), MAKEINTRESOURCEA(IDM_CONTEXT_MENU));
-  applyDisplaySettings(static_cast<HMENU>(st.contextMenu), *effect_);
+  applyDisplaySettings(static_cast<HMENU>(st.contextMenu), *this);
   for (const RefreshTimer& t : kRefreshTimers) SetTimer(window, static_cast<UINT_PTR>(t.id), t.periodMs, refreshTimerProc);
   ReleaseDC(window, windowDc);
 
   if (backgroundMissing) {
-    MultibandEffect* effect = effect_;
+    MultibandEditor* editor = this;
     MessageBoxA(nullptr, "Not enough memory !", "Error", MB_OK);
     // The box ran the host's messages: the editor may have been closed, the
     // instance even freed. Only the table of live editors may be asked.
-    if (!isLiveEditor(effect, window, serial)) return 0;
+    if (!isLiveEditor(editor, window, serial)) return 0;
   }
   return 1;
 }
 
 void MultibandEditor::close() {
-  EditorState& st = effect_->editorState;
+  EditorState& st = state_;
   if (!st.window) return;
   HWND window = static_cast<HWND>(st.window);
   for (const RefreshTimer& t : kRefreshTimers) KillTimer(window, static_cast<UINT_PTR>(t.id));
-  // Late messages for this window find no effect from here on.
+  // Late messages for this window find no editor from here on.
   SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-  unregisterLiveEditor(effect_);
+  unregisterLiveEditor(this);
 
   deleteSurfaces(st);
   deleteWidgets(st);
@@ -555,19 +550,18 @@ void MultibandEditor::close() {
       pen = nullptr;
     }
   st.window = nullptr;
-  systemWindow_ = nullptr;
   releaseShared();
 }
 
 void MultibandEditor::idle() {
-  if (!effect_->editorState.window) return;
+  if (!state_.window) return;
   if (updateFlag_.exchange(0) != 0) update();
 }
 
 void MultibandEditor::update() {
-  EditorState& st = effect_->editorState;
+  EditorState& st = state_;
   if (!st.window) return;
-  LiveValues& live = effect_->live;
+  const LiveValues& live = link_.live();
   setButton(st, kWidgetLookAhead, buttonState(live.lookAhead.get()));
   setButton(st, kWidgetNormalize, live.normalize.get());
   setButton(st, kWidgetDither, live.dither.get());
@@ -592,5 +586,5 @@ void MultibandEditor::update() {
   }
   for (WidgetId id : {kWidgetZoomH, kWidgetZoomM, kWidgetZoomL})
     setZoom(st, id, static_cast<float>(live.int32Field(kWidgets[static_cast<std::size_t>(id)].param)->get()));
-  redrawTracesFromHistory(*effect_);
+  redrawTracesFromHistory(*this);
 }

@@ -5,28 +5,19 @@
 // values, draws and resets.
 #include <windows.h>
 
-#include <bit>
 #include <cstddef>
 
 #include "core/units.h"
 #include "editor/editor_win32.h"
 #include "editor/meter_math.h"
 #include "editor/widgets_win32.h"
-#include "dsp/publish.h"
-#include "shell/multiband_effect.h"
+#include "editor/effect_link.h"
+#include "editor/multiband_editor.h"
 
 namespace {
 HDC dc(void* p) { return static_cast<HDC>(p); }
 
 constexpr std::int32_t kZoomParam[kNumDisplays] = {kZoomH, kZoomM, kZoomL, kZoomMaster};
-
-// Each capture is taken and cleared in one step, so that an extreme published
-// while the displays are drawn waits for the next tick instead of being lost.
-CaptureValues takeCaptureValues(SignalState& s, std::int32_t d) {
-  const dsp::CaptureReading c = dsp::takeCaptures(s, d);
-  return {c.maxLeft,       c.minLeft,       c.maxRight,       c.minRight,
-          c.gainAtMaxLeft, c.gainAtMinLeft, c.gainAtMaxRight, c.gainAtMinRight};
-}
 
 void line(HDC target, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
   MoveToEx(target, x0, y0, nullptr);
@@ -39,23 +30,10 @@ void drawBitmap(HDC target, HBITMAP bitmap, std::int32_t x, std::int32_t y) {
 
 // While Normalize is on, the Output fader shows the gain the normalizer has
 // settled on; the host hears nothing of it.
-// One host change, so that a program loaded meanwhile is not given the old
-// program's level.
-void followNormalizer(MultibandEffect& effect) {
-  bool moved = false;
+void followNormalizer(MultibandEditor& editor) {
   std::int32_t output = 0;
-  effect.asOneHostChange([&] {
-    if (effect.live.normalize.get() == 0) return;
-    const float gain = effect.signal.outputGain.get();
-    // Compared as bits, so that a NaN gain is taken over once, not every tick.
-    if (std::bit_cast<std::uint32_t>(gain) == std::bit_cast<std::uint32_t>(effect.shownOutputGain.get())) return;
-    output = units::outputWorkingFromGain(gain);
-    effect.live.output.set(output);
-    effect.shownOutputGain.set(gain);
-    moved = true;
-  });
-  if (!moved) return;
-  if (ValueFader* f = effect.editorState.widgets[kWidgetOutput].fader) f->setValue(static_cast<float>(output));
+  if (!editor.link().followNormalizer(output)) return;
+  if (ValueFader* f = editor.state().widgets[kWidgetOutput].fader) f->setValue(static_cast<float>(output));
 }
 
 void drawGainReductionMeter(EditorState& st, std::int32_t d, const DisplayPeaks& peaks, bool bypass) {
@@ -83,13 +61,11 @@ void drawGainReductionMeter(EditorState& st, std::int32_t d, const DisplayPeaks&
   drawBitmap(surface, s.bitmaps[kBitmapGainReductionLit], kWaveWidth, 0);
 }
 
-void drawOutputMeter(MultibandEffect& effect, const DisplayPeaks& master, float outputGain, bool normalizeOn,
+void drawOutputMeter(EditorState& st, const DisplayPeaks& master, float outputGain, bool clampOnce, bool normalizeOn,
                      bool bypass) {
   SharedEditorResources& s = shared();
-  EditorState& st = effect.editorState;
   MeterState& m = st.meter;
   HDC surface = dc(st.outputMeterSurface);
-  bool clampOnce = dsp::takeMeterClamp(effect.signal);
   for (int c = 0; c < 2; ++c) {
     const std::int32_t target =
         outputMeterLevel(master.outputPeak[c], outputGain, normalizeOn, clampOnce) + kOutputLevelOffset;
@@ -204,13 +180,13 @@ void applyGlare(HDC surface, std::int32_t display) {
     glareRow(bits + static_cast<std::ptrdiff_t>(y) * ds.dsBm.bmWidthBytes, g, display, y);
 }
 
-void refreshDisplays(MultibandEffect& effect) {
-  EditorState& st = effect.editorState;
+void refreshDisplays(MultibandEditor& editor) {
+  EditorState& st = editor.state();
   // The next timer tick may post again.
   st.refreshQueued = false;
   HWND window = static_cast<HWND>(st.window);
   if (!window || !surfacesReady(st)) return;
-  followNormalizer(effect);
+  followNormalizer(editor);
 
   HDC target = GetDC(window);
   if (!target) return;
@@ -219,28 +195,29 @@ void refreshDisplays(MultibandEffect& effect) {
   HGDIOBJ oldFont = SelectObject(target, shared().valueFont);
 
   MeterState& m = st.meter;
-  SignalState& signal = effect.signal;
-  if (m.rmsTick == 0) drawRmsReadout(effect, target, kRmsRefreshFloor, true);
+  EffectLink& link = editor.link();
+  const LiveValues& live = link.live();
+  if (m.rmsTick == 0) drawRmsReadout(editor, target, kRmsRefreshFloor, true);
   m.rmsTick = static_cast<std::uint8_t>((m.rmsTick + 1) % 12);
 
-  const float outputGain = signal.outputGain.get();
-  const bool bypass = effect.live.bypass.get() != 0;
-  const bool normalizeOn = effect.live.normalize.get() != 0;
+  const MeterSnapshot meters = link.takeMeterSnapshot();
+  const bool bypass = live.bypass.get() != 0;
+  const bool normalizeOn = live.normalize.get() != 0;
 
   DisplayPeaks peaks[kNumDisplays];
   for (std::int32_t d = 0; d < kNumDisplays; ++d) {
-    peaks[d] = displayPeaks(takeCaptureValues(signal, d));
+    peaks[d] = displayPeaks(meters.captures[d]);
     drawGainReductionMeter(st, d, peaks[d], bypass);
   }
-  drawOutputMeter(effect, peaks[kMasterDisplay], outputGain, normalizeOn, bypass);
+  drawOutputMeter(st, peaks[kMasterDisplay], meters.outputGain, meters.meterClamp, normalizeOn, bypass);
 
   std::int32_t zoom[kNumDisplays];
   float threshold[kNumDisplays];
   bool shown[kNumDisplays];
   for (std::int32_t d = 0; d < kNumDisplays; ++d) {
-    zoom[d] = effect.live.int32Field(kZoomParam[d])->get();
-    threshold[d] = d < kNumBands ? units::thresholdGainForDisplay(effect.live.threshold[d].get()) : signal.limiterThresholdGain.get();
-    shown[d] = displayShown(d, d < kNumBands ? effect.live.bandOn[d].get() : 1.0f, bypass);
+    zoom[d] = live.int32Field(kZoomParam[d])->get();
+    threshold[d] = d < kNumBands ? units::thresholdGainForDisplay(live.threshold[d].get()) : link.limiterThresholdGain();
+    shown[d] = displayShown(d, d < kNumBands ? live.bandOn[d].get() : 1.0f, bypass);
   }
   for (std::int32_t d = 0; d < kNumDisplays; ++d) {
     const PixelRect a = kWaveDisplayAreas[static_cast<std::size_t>(d)];
