@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include "editor/input_win32.h"
-#include "editor/effect_link.h"
 #include "editor/multiband_editor.h"
 
 namespace {

@@ -3,11 +3,13 @@
 // colour dialog and the settings commands of the context menu.
 #include <windows.h>
 
-#include "editor/editor_win32.h"
-#include "editor/input_win32.h"
-#include "editor/widgets_win32.h"
+#include "editor/display_settings_win32.h"
 #include "editor/effect_link.h"
+#include "editor/input_win32.h"
+#include "editor/live_editors_win32.h"
 #include "editor/multiband_editor.h"
+#include "editor/shared_resources_win32.h"
+#include "editor/widgets_win32.h"
 
 namespace {
 constexpr const char* kProductKeyPath[] = {"Software", "KelmarPlugIns", "Orvalis"};

@@ -3,11 +3,11 @@
 // number, lets the fader clamp it and sends it as a mouse change would.
 #include <windows.h>
 
+#include "editor/effect_link.h"
 #include "editor/input_math.h"
 #include "editor/input_win32.h"
-#include "editor/widgets_win32.h"
-#include "editor/effect_link.h"
 #include "editor/multiband_editor.h"
+#include "editor/widgets_win32.h"
 
 namespace {
 HWND entryBox(const EditorState& st, WidgetId id) {

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "editor/editor_win32.h"
+#include "editor/live_editors_win32.h"
 
 // The editor as a handler found it, checked through the table of live
 // editors only, never through the object itself.

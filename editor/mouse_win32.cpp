@@ -4,30 +4,18 @@
 // ends the drag.
 #include <windows.h>
 
+#include "editor/effect_link.h"
 #include "editor/input_math.h"
 #include "editor/input_win32.h"
-#include "editor/widgets_win32.h"
-#include "editor/effect_link.h"
 #include "editor/multiband_editor.h"
+#include "editor/widgets_win32.h"
 
 namespace {
-// A value fader or a zoom fader behind one face.
-struct Fader {
-  ValueFader* value = nullptr;
-  ZoomFader* zoom = nullptr;
-
-  explicit operator bool() const { return value || zoom; }
-  bool hitHandle(std::int32_t x, std::int32_t y) const {
-    return value ? value->hitHandle(x, y) : zoom->hitHandle(x, y);
-  }
-  bool stepToward(std::int32_t x, std::int32_t y, float step) const {
-    return value ? value->stepToward(x, y, step) : zoom->stepToward(x, y, step);
-  }
-  void dragTo(std::int32_t x, std::int32_t y) const { value ? value->dragTo(x, y) : zoom->dragTo(x, y); }
-  float current() const { return value ? value->value : zoom->value; }
-};
-
-Fader fader(EditorState& st, WidgetId id) { return {st.widgets[id].fader, st.widgets[id].zoom}; }
+// The value or zoom fader of a widget slot; null for a button or while closed.
+Fader* fader(EditorState& st, WidgetId id) {
+  if (st.widgets[id].fader) return st.widgets[id].fader;
+  return st.widgets[id].zoom;
+}
 
 const WidgetLayout& layoutOf(WidgetId id) { return kWidgets[static_cast<std::size_t>(id)]; }
 
@@ -39,7 +27,7 @@ POINT pointerOf(LPARAM position) {
 
 bool sendFaderValue(MultibandEditor& editor, const EditorGuard& guard, WidgetId id, const Fader& f) {
   const WidgetLayout& layout = layoutOf(id);
-  return sendToEffect(editor, guard, layout.param, sentValue(layout, f.current()));
+  return sendToEffect(editor, guard, layout.param, sentValue(layout, f.value));
 }
 
 bool normalizeFollowUp(MultibandEditor& editor, const EditorGuard& guard, float sent) {
@@ -51,21 +39,21 @@ bool normalizeFollowUp(MultibandEditor& editor, const EditorGuard& guard, float 
 bool grabHandles(MultibandEditor& editor, const EditorGuard& guard, HWND window, POINT p) {
   EditorState& st = editor.state();
   for (WidgetId id : kGrabOrder) {
-    const Fader f = fader(st, id);
-    if (!f || !f.hitHandle(p.x, p.y)) continue;
+    Fader* f = fader(st, id);
+    if (!f || !f->hitHandle(p.x, p.y)) continue;
     // Holding the mouse keeps the drag alive outside the window and brings
     // the release wherever it happens.
     SetCapture(window);
     st.dragTarget = layoutOf(id).code;
-    if (!sendFaderValue(editor, guard, id, f)) return false;
+    if (!sendFaderValue(editor, guard, id, *f)) return false;
   }
   return true;
 }
 
 bool fineSteps(MultibandEditor& editor, const EditorGuard& guard, POINT p) {
   for (WidgetId id : kFineStepOrder) {
-    const Fader f = fader(editor.state(), id);
-    if (f && f.stepToward(p.x, p.y, layoutOf(id).step) && !sendFaderValue(editor, guard, id, f)) return false;
+    Fader* f = fader(editor.state(), id);
+    if (f && f->stepToward(p.x, p.y, layoutOf(id).step) && !sendFaderValue(editor, guard, id, *f)) return false;
   }
   return true;
 }
@@ -134,10 +122,10 @@ void handleMouseMove(MultibandEditor& editor, HWND window, WPARAM keyState, LPAR
   const EditorGuard guard(editor, window);
   for (WidgetId id : kDragOrder) {
     if (layoutOf(id).code != st.dragTarget) continue;
-    const Fader f = fader(st, id);
+    Fader* f = fader(st, id);
     if (!f) continue;
-    f.dragTo(p.x, p.y);
-    if (!sendFaderValue(editor, guard, id, f)) return;
+    f->dragTo(p.x, p.y);
+    if (!sendFaderValue(editor, guard, id, *f)) return;
   }
 }
 

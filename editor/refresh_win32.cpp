@@ -3,20 +3,21 @@
 // displays, drawn in the memory surfaces and copied to the window at the end.
 // The arithmetic lives in meter_math; this file only reads the published
 // values, draws and resets.
+#include "editor/refresh_win32.h"
+
 #include <windows.h>
 
 #include <cstddef>
 
 #include "core/units.h"
-#include "editor/editor_win32.h"
-#include "editor/meter_math.h"
-#include "editor/widgets_win32.h"
 #include "editor/effect_link.h"
+#include "editor/meter_math.h"
 #include "editor/multiband_editor.h"
+#include "editor/shared_resources_win32.h"
+#include "editor/surfaces_win32.h"
+#include "editor/widgets_win32.h"
 
 namespace {
-HDC dc(void* p) { return static_cast<HDC>(p); }
-
 constexpr std::int32_t kZoomParam[kNumDisplays] = {kZoomH, kZoomM, kZoomL, kZoomMaster};
 
 void line(HDC target, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
@@ -135,50 +136,7 @@ void composeDisplay(EditorState& st, std::int32_t d, float threshold, std::int32
   line(surface, 0, t.lowerY, kWaveWidth, t.lowerY);
   SelectObject(surface, old);
 }
-
-// One row of the glare corner; the three colour bytes of each pixel get the
-// same blend, whatever their order.
-void glareRow(std::uint8_t* pixels, const GlareTables& g, std::int32_t display, std::int32_t y) {
-  for (std::int32_t x = 0; x < kGlareWidth; ++x, pixels += 4)
-    for (std::int32_t c = 0; c < 3; ++c) pixels[c] = glareComponent(g, display, x, y, pixels[c]);
-}
-
-bool surfacesReady(const EditorState& st) {
-  for (std::int32_t d = 0; d < kNumDisplays; ++d)
-    if (!st.traceSurface[d] || !st.maskSurface[d] || !st.displaySurface[d]) return false;
-  return st.outputMeterSurface != nullptr && shared().backgroundSurface != nullptr;
-}
 }  // namespace
-
-HBITMAP createDisplaySurfaceBitmap(std::int32_t width, std::int32_t height) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-}
-
-// The display surfaces are 32-bit top-down DIB sections: the glare reads and
-// writes their pixels in place, where a GetPixel and SetPixel per pixel would
-// each be a full GDI call (several thousand per tick).
-void applyGlare(HDC surface, std::int32_t display) {
-  HGDIOBJ bitmap = GetCurrentObject(surface, OBJ_BITMAP);
-  DIBSECTION ds;
-  if (!bitmap || GetObjectA(bitmap, sizeof ds, &ds) != sizeof ds || !ds.dsBm.bmBits || ds.dsBm.bmBitsPixel != 32 ||
-      ds.dsBm.bmWidth < kGlareWidth || ds.dsBm.bmHeight < kGlareHeight)
-    return;
-  GdiFlush();
-  // Rows top-down, as createDisplaySurfaceBitmap makes them (GetObject
-  // reports the height as positive either way).
-  auto* bits = static_cast<std::uint8_t*>(ds.dsBm.bmBits);
-  const GlareTables& g = shared().glare;
-  for (std::int32_t y = 0; y < kGlareHeight; ++y)
-    glareRow(bits + static_cast<std::ptrdiff_t>(y) * ds.dsBm.bmWidthBytes, g, display, y);
-}
 
 void refreshDisplays(MultibandEditor& editor) {
   EditorState& st = editor.state();
@@ -235,4 +193,47 @@ void refreshDisplays(MultibandEditor& editor) {
   copySurfacesToWindow(st, target);
   SelectObject(target, oldFont);
   ReleaseDC(window, target);
+}
+
+void drawRmsReadout(MultibandEditor& editor, HDC target, float floorDb, bool reset) {
+  char text[16];
+  const RmsSums rms = editor.link().readRms(reset);
+  rmsReadoutText(rms.sumLeft, rms.sumRight, rms.frames, floorDb, text);
+  const PixelRect box = kRmsBox[0];
+  BitBlt(target, box.x, box.y, box.width, box.height, shared().backgroundSurface, box.x, box.y, SRCCOPY);
+  RECT r{box.x, box.y + 1, box.x + box.width, box.y + box.height};
+  DrawTextA(target, text, -1, &r, DT_CENTER);
+}
+
+void redrawTracesFromHistory(MultibandEditor& editor) {
+  EditorState& st = editor.state();
+  const MeterState& m = st.meter;
+  const RECT all{0, 0, kTraceWidth, kTraceHeight};
+  for (std::int32_t d = 0; d < kNumDisplays; ++d) {
+    HDC trace = dc(st.traceSurface[d]);
+    HDC mask = dc(st.maskSurface[d]);
+    if (!trace || !mask) continue;
+    FillRect(trace, &all, shared().blackBrush);
+    FillRect(mask, &all, shared().whiteBrush);
+    const std::int32_t z = editor.link().live().int32Field(kZoomParam[d])->get();
+    HGDIOBJ oldTracePen = SelectObject(trace, static_cast<HPEN>(st.displayPens[d][0]));
+    HGDIOBJ oldMaskPen = SelectObject(mask, shared().blackPen);
+    for (std::int32_t x = 1; x <= kWaveWidth; ++x) {
+      const std::int32_t k = (m.ringPos + x - 1) % kHistoryLength;
+      const ColumnSpan in = envelopeSpan(m.ringInMax[d][k], m.ringInMin[d][k], z);
+      MoveToEx(trace, x, in.fromY, nullptr);
+      LineTo(trace, x, in.toY);
+      MoveToEx(mask, x, in.fromY, nullptr);
+      LineTo(mask, x, in.toY);
+    }
+    SelectObject(trace, static_cast<HPEN>(st.displayPens[d][1]));
+    for (std::int32_t x = 1; x <= kWaveWidth; ++x) {
+      const std::int32_t k = (m.ringPos + x - 1) % kHistoryLength;
+      const ColumnSpan out = envelopeSpan(m.ringOutMax[d][k], m.ringOutMin[d][k], z);
+      MoveToEx(trace, x, out.fromY, nullptr);
+      LineTo(trace, x, out.toY);
+    }
+    SelectObject(trace, oldTracePen);
+    SelectObject(mask, oldMaskPen);
+  }
 }
