@@ -46,7 +46,9 @@ class EffectLink {
   // interleaves with what f reads and sets through this link.
   template <class F>
   void asOneHostChange(F&& f) {
-    runAsOneHostChange([](void* context) { (*static_cast<std::remove_reference_t<F>*>(context))(); }, &f);
+    using Function = std::remove_reference_t<F>;
+    runAsOneHostChange([](void* context) { (*static_cast<Function*>(context))(); },
+                       const_cast<void*>(static_cast<const void*>(&f)));
   }
 
   // The limiter threshold as the signal path applies it (linear).
