@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "editor/input_win32.h"
-#include "shell/multiband_effect.h"
+#include "editor/multiband_editor.h"
 
 namespace {
 // A context menu asked for from the keyboard carries no pointer position.
@@ -14,7 +14,7 @@ constexpr char kInfoText[] = "Orvalis 1.1 - multiband dynamics processor\n\nVST 
 constexpr char kInfoTitle[] = "Info";
 }  // namespace
 
-void showContextMenu(MultibandEffect& effect, HWND window, LPARAM position) {
+void showContextMenu(MultibandEditor& editor, HWND window, LPARAM position) {
   SetFocus(window);
   if (position == kKeyboardPosition) return;
   POINT screen{static_cast<std::int16_t>(LOWORD(position)), static_cast<std::int16_t>(HIWORD(position))};
@@ -23,15 +23,15 @@ void showContextMenu(MultibandEffect& effect, HWND window, LPARAM position) {
   RECT r;
   GetClientRect(window, &r);
   if (!PtInRect(&r, client)) return;
-  HMENU popup = GetSubMenu(static_cast<HMENU>(effect.editorState.contextMenu), 0);
+  HMENU popup = GetSubMenu(static_cast<HMENU>(editor.state().contextMenu), 0);
   if (!popup) return;
-  // The chosen command arrives as a posted WM_COMMAND, which finds the effect
-  // through the window again; nothing here may use the effect afterwards.
+  // The chosen command arrives as a posted WM_COMMAND, which finds the editor
+  // through the window again; nothing here may use the editor afterwards.
   TrackPopupMenu(popup, TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, screen.x, screen.y, 0, window, nullptr);
 }
 
-bool showInfoBox(MultibandEffect& effect, HWND window) {
-  const EditorGuard guard(effect, window);
+bool showInfoBox(MultibandEditor& editor, HWND window) {
+  const EditorGuard guard(editor, window);
   MessageBoxA(window, kInfoText, kInfoTitle, MB_ICONINFORMATION | MB_OK);
   return guard.live();
 }

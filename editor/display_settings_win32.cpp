@@ -3,10 +3,13 @@
 // colour dialog and the settings commands of the context menu.
 #include <windows.h>
 
-#include "editor/editor_win32.h"
+#include "editor/display_settings_win32.h"
+#include "editor/effect_link.h"
 #include "editor/input_win32.h"
+#include "editor/live_editors_win32.h"
+#include "editor/multiband_editor.h"
+#include "editor/shared_resources_win32.h"
 #include "editor/widgets_win32.h"
-#include "shell/multiband_effect.h"
 
 namespace {
 constexpr const char* kProductKeyPath[] = {"Software", "KelmarPlugIns", "Orvalis"};
@@ -72,12 +75,12 @@ void repaint(HWND window) {
 }
 }  // namespace
 
-void loadDisplaySettings(MultibandEffect& effect) {
+void loadDisplaySettings(MultibandEditor& editor) {
   HKEY software = nullptr, maker = nullptr, product = nullptr;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, kProductKeyPath[0], 0, KEY_READ, &software) == ERROR_SUCCESS &&
       RegOpenKeyExA(software, kProductKeyPath[1], 0, KEY_READ, &maker) == ERROR_SUCCESS &&
       RegOpenKeyExA(maker, kProductKeyPath[2], 0, KEY_QUERY_VALUE, &product) == ERROR_SUCCESS) {
-    DisplaySettings& settings = effect.editorState.displaySettings;
+    DisplaySettings& settings = editor.state().displaySettings;
     readDword(product, kDwordValues[0], settings);
     readDword(product, kDwordValues[1], settings);
     readDword(product, kDwordValues[2], settings);
@@ -89,14 +92,14 @@ void loadDisplaySettings(MultibandEffect& effect) {
     if (key) RegCloseKey(key);
 }
 
-void saveDisplaySettings(const MultibandEffect& effect) {
+void saveDisplaySettings(const MultibandEditor& editor) {
   HKEY software = nullptr, maker = nullptr, product = nullptr;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, kProductKeyPath[0], 0, KEY_CREATE_SUB_KEY, &software) == ERROR_SUCCESS &&
       RegCreateKeyExA(software, kProductKeyPath[1], 0, const_cast<char*>(kKeyClass), REG_OPTION_NON_VOLATILE,
                       KEY_CREATE_SUB_KEY, nullptr, &maker, nullptr) == ERROR_SUCCESS &&
       RegCreateKeyExA(maker, kProductKeyPath[2], 0, const_cast<char*>(kKeyClass), REG_OPTION_NON_VOLATILE,
                       KEY_SET_VALUE, nullptr, &product, nullptr) == ERROR_SUCCESS) {
-    const DisplaySettings& s = effect.editorState.displaySettings;
+    const DisplaySettings& s = editor.state().displaySettings;
     writeDword(product, "subAN", s.normalizeTarget);
     writeDword(product, "subPH", s.peakHoldTicks);
     writeDword(product, "subCO", s.colourScheme);
@@ -110,11 +113,11 @@ void saveDisplaySettings(const MultibandEffect& effect) {
     if (key) RegCloseKey(key);
 }
 
-void applyDisplaySettings(HMENU menu, MultibandEffect& effect) {
-  EditorState& st = effect.editorState;
+void applyDisplaySettings(HMENU menu, MultibandEditor& editor) {
+  EditorState& st = editor.state();
   DisplaySettings& settings = st.displaySettings;
   // The signal path's auto-normalize ceiling follows the editor's choice.
-  effect.signal.normalizeTarget.set(settings.normalizeTarget);
+  editor.link().setNormalizeTarget(settings.normalizeTarget);
 
   applyColourScheme(settings);
   rebuildPens(st);
@@ -127,9 +130,10 @@ void applyDisplaySettings(HMENU menu, MultibandEffect& effect) {
       const std::int32_t param = kWidgets[static_cast<std::size_t>(id)].param;
       // Read and written as one change, so that a program loaded in between
       // keeps its own zoom.
-      effect.asOneHostChange([&] {
-        const std::int32_t zoom = zoomIntoRange(effect.live.int32Field(param)->get(), settings.zoomRange);
-        effect.setParameter(param, static_cast<float>(zoom));
+      EffectLink& link = editor.link();
+      link.asOneHostChange([&] {
+        const std::int32_t zoom = zoomIntoRange(link.live().int32Field(param)->get(), settings.zoomRange);
+        link.setParameter(param, static_cast<float>(zoom));
       });
     }
   }
@@ -140,9 +144,9 @@ void applyDisplaySettings(HMENU menu, MultibandEffect& effect) {
   }
 }
 
-bool chooseCustomColours(MultibandEffect& effect, HWND window) {
+bool chooseCustomColours(MultibandEditor& editor, HWND window) {
   SharedEditorResources& s = shared();
-  DisplaySettings& settings = effect.editorState.displaySettings;
+  DisplaySettings& settings = editor.state().displaySettings;
   settings.colourScheme = 2;
   if (!s.dialogStartSet) {
     s.dialogStartColour = colourRef(settings, 0);
@@ -155,27 +159,27 @@ bool chooseCustomColours(MultibandEffect& effect, HWND window) {
   cc.rgbResult = s.dialogStartColour;
   cc.lpCustColors = s.customColourTable;
   cc.Flags = CC_RGBINIT | CC_FULLOPEN;
-  const std::uint32_t serial = liveEditorSerial(&effect);
+  const std::uint32_t serial = liveEditorSerial(&editor);
   const BOOL confirmed = ChooseColorA(&cc);
   // The dialog ran the host's messages: the editor may have been closed, the
   // instance even freed. Only the table of live editors may be asked.
-  if (!isLiveEditor(&effect, window, serial)) return false;
+  if (!isLiveEditor(&editor, window, serial)) return false;
   if (confirmed)
     for (std::int32_t k = 0; k < kNumDisplayColours; ++k) setColourFromRef(settings, k, s.customColourTable[k]);
   return true;
 }
 
-bool handleMenuCommand(MultibandEffect& effect, HWND window, std::int32_t id) {
+bool handleMenuCommand(MultibandEditor& editor, HWND window, std::int32_t id) {
   const MenuItem* item = findMenuItem(id);
   if (!item) return false;
   if (item->field == SettingField::None) {
-    if (showInfoBox(effect, window)) repaint(window);
+    if (showInfoBox(editor, window)) repaint(window);
     return true;
   }
-  setSettingValue(effect.editorState.displaySettings, item->field, item->value);
-  if (id == IDM_COLOURS_CUSTOM && !chooseCustomColours(effect, window)) return true;
-  applyDisplaySettings(static_cast<HMENU>(effect.editorState.contextMenu), effect);
-  saveDisplaySettings(effect);
+  setSettingValue(editor.state().displaySettings, item->field, item->value);
+  if (id == IDM_COLOURS_CUSTOM && !chooseCustomColours(editor, window)) return true;
+  applyDisplaySettings(static_cast<HMENU>(editor.state().contextMenu), editor);
+  saveDisplaySettings(editor);
   repaint(window);
   return true;
 }

@@ -1,8 +1,7 @@
 #pragma once
-// The editor's window state. It lives in the effect object rather than in the
-// editor, so that the window procedure reaches everything from the effect
-// pointer stored with the window. System handles are kept as plain pointers:
-// this header is part of the portable core.
+// The editor's window state, kept by the editor object; the window procedure
+// reaches it from the editor pointer stored with the window. System handles
+// are kept as plain pointers: this header is part of the portable core.
 #include <cstdint>
 
 #include "editor/display_settings.h"

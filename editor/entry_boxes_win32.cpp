@@ -3,10 +3,11 @@
 // number, lets the fader clamp it and sends it as a mouse change would.
 #include <windows.h>
 
+#include "editor/effect_link.h"
 #include "editor/input_math.h"
 #include "editor/input_win32.h"
+#include "editor/multiband_editor.h"
 #include "editor/widgets_win32.h"
-#include "shell/multiband_effect.h"
 
 namespace {
 HWND entryBox(const EditorState& st, WidgetId id) {
@@ -16,8 +17,8 @@ HWND entryBox(const EditorState& st, WidgetId id) {
 
 const WidgetLayout& layoutOf(WidgetId id) { return kWidgets[static_cast<std::size_t>(id)]; }
 
-bool commit(MultibandEffect& effect, const EditorGuard& guard, WidgetId id) {
-  EditorState& st = effect.editorState;
+bool commit(MultibandEditor& editor, const EditorGuard& guard, WidgetId id) {
+  EditorState& st = editor.state();
   ValueFader* f = st.widgets[id].fader;
   HWND box = entryBox(st, id);
   if (!f || !box) return true;
@@ -26,34 +27,34 @@ bool commit(MultibandEffect& effect, const EditorGuard& guard, WidgetId id) {
   const WidgetLayout& layout = layoutOf(id);
   const EntryCommit c = entryCommit(layout, text);
   f->setValue(c.faderValue);
-  if (!sendToEffect(effect, guard, layout.param, c.sent)) return false;
+  if (!sendToEffect(editor, guard, layout.param, c.sent)) return false;
   ShowWindow(box, SW_HIDE);
   f->showValueBox(1);
   st.activeEntry = kNoControl;
   return true;
 }
 
-bool opens(MultibandEffect& effect, WidgetId id) {
+bool opens(MultibandEditor& editor, WidgetId id) {
   const std::int32_t param = entryEnablingParam(id);
-  return param < 0 || effect.live.floatField(param)->get() == 1.0f;
+  return param < 0 || editor.link().live().floatField(param)->get() == 1.0f;
 }
 }  // namespace
 
-bool commitEntryOnPress(MultibandEffect& effect, const EditorGuard& guard, std::int32_t x, std::int32_t y) {
+bool commitEntryOnPress(MultibandEditor& editor, const EditorGuard& guard, std::int32_t x, std::int32_t y) {
   for (WidgetId id : kEntryOrder) {
-    const ValueFader* f = effect.editorState.widgets[id].fader;
-    if (!f || layoutOf(id).code != effect.editorState.activeEntry || f->hitValueBox(x, y)) continue;
-    if (!commit(effect, guard, id)) return false;
+    const ValueFader* f = editor.state().widgets[id].fader;
+    if (!f || layoutOf(id).code != editor.state().activeEntry || f->hitValueBox(x, y)) continue;
+    if (!commit(editor, guard, id)) return false;
   }
   return true;
 }
 
-void openEntryBoxAt(MultibandEffect& effect, std::int32_t x, std::int32_t y) {
-  EditorState& st = effect.editorState;
+void openEntryBoxAt(MultibandEditor& editor, std::int32_t x, std::int32_t y) {
+  EditorState& st = editor.state();
   for (WidgetId id : kEntryOrder) {
     ValueFader* f = st.widgets[id].fader;
     HWND box = entryBox(st, id);
-    if (!f || !box || !f->hitValueBox(x, y) || st.activeEntry != kNoControl || !opens(effect, id)) continue;
+    if (!f || !box || !f->hitValueBox(x, y) || st.activeEntry != kNoControl || !opens(editor, id)) continue;
     f->showValueBox(0);
     ShowWindow(box, SW_SHOW);
     const EntryText text = entryOpeningText(layoutOf(id).type, f->value);
@@ -66,12 +67,12 @@ void openEntryBoxAt(MultibandEffect& effect, std::int32_t x, std::int32_t y) {
 
 // Enter in a multi-line box inserts a line break: two lines mean the user
 // has confirmed, whatever else the text holds.
-bool commitEntryOnEnter(MultibandEffect& effect, const EditorGuard& guard) {
+bool commitEntryOnEnter(MultibandEditor& editor, const EditorGuard& guard) {
   for (WidgetId id : kEntryOrder) {
-    HWND box = entryBox(effect.editorState, id);
+    HWND box = entryBox(editor.state(), id);
     if (!box || SendMessageA(box, EM_GETLINECOUNT, 0, 0) != 2) continue;
-    if (layoutOf(id).code != effect.editorState.activeEntry) continue;
-    if (!commit(effect, guard, id)) return false;
+    if (layoutOf(id).code != editor.state().activeEntry) continue;
+    if (!commit(editor, guard, id)) return false;
   }
   return true;
 }

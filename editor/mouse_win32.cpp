@@ -4,30 +4,18 @@
 // ends the drag.
 #include <windows.h>
 
-#include "core/units.h"
+#include "editor/effect_link.h"
 #include "editor/input_math.h"
 #include "editor/input_win32.h"
+#include "editor/multiband_editor.h"
 #include "editor/widgets_win32.h"
-#include "shell/multiband_effect.h"
 
 namespace {
-// A value fader or a zoom fader behind one face.
-struct Fader {
-  ValueFader* value = nullptr;
-  ZoomFader* zoom = nullptr;
-
-  explicit operator bool() const { return value || zoom; }
-  bool hitHandle(std::int32_t x, std::int32_t y) const {
-    return value ? value->hitHandle(x, y) : zoom->hitHandle(x, y);
-  }
-  bool stepToward(std::int32_t x, std::int32_t y, float step) const {
-    return value ? value->stepToward(x, y, step) : zoom->stepToward(x, y, step);
-  }
-  void dragTo(std::int32_t x, std::int32_t y) const { value ? value->dragTo(x, y) : zoom->dragTo(x, y); }
-  float current() const { return value ? value->value : zoom->value; }
-};
-
-Fader fader(EditorState& st, WidgetId id) { return {st.widgets[id].fader, st.widgets[id].zoom}; }
+// The value or zoom fader of a widget slot; null for a button or while closed.
+Fader* fader(EditorState& st, WidgetId id) {
+  if (st.widgets[id].fader) return st.widgets[id].fader;
+  return st.widgets[id].zoom;
+}
 
 const WidgetLayout& layoutOf(WidgetId id) { return kWidgets[static_cast<std::size_t>(id)]; }
 
@@ -37,71 +25,67 @@ POINT pointerOf(LPARAM position) {
   return {static_cast<std::int16_t>(LOWORD(position)), static_cast<std::int16_t>(HIWORD(position))};
 }
 
-bool sendFaderValue(MultibandEffect& effect, const EditorGuard& guard, WidgetId id, const Fader& f) {
+bool sendFaderValue(MultibandEditor& editor, const EditorGuard& guard, WidgetId id, const Fader& f) {
   const WidgetLayout& layout = layoutOf(id);
-  return sendToEffect(effect, guard, layout.param, sentValue(layout, f.current()));
+  return sendToEffect(editor, guard, layout.param, sentValue(layout, f.value));
 }
 
-// After Normalize is switched on the output gain it started from goes to the
-// spare parameter; after it is switched off the Output fader takes over the
-// level the normalizer reached.
-bool normalizeFollowUp(MultibandEffect& effect, const EditorGuard& guard, float sent) {
-  const float gain = effect.signal.outputGain.get();
-  if (sent == 1.0f) return sendToEffect(effect, guard, kOutputGainCopy, gain);
-  if (sent == 0.0f) return sendToEffect(effect, guard, kOutput, static_cast<float>(units::outputWorkingFromGain(gain)));
-  return true;
+bool normalizeFollowUp(MultibandEditor& editor, const EditorGuard& guard, float sent) {
+  ParameterChange change{};
+  if (!editor.link().normalizeSwitchFollowUp(sent, change)) return true;
+  return sendToEffect(editor, guard, change.index, change.value);
 }
 
-bool grabHandles(MultibandEffect& effect, const EditorGuard& guard, HWND window, POINT p) {
-  EditorState& st = effect.editorState;
+bool grabHandles(MultibandEditor& editor, const EditorGuard& guard, HWND window, POINT p) {
+  EditorState& st = editor.state();
   for (WidgetId id : kGrabOrder) {
-    const Fader f = fader(st, id);
-    if (!f || !f.hitHandle(p.x, p.y)) continue;
+    Fader* f = fader(st, id);
+    if (!f || !f->hitHandle(p.x, p.y)) continue;
     // Holding the mouse keeps the drag alive outside the window and brings
     // the release wherever it happens.
     SetCapture(window);
     st.dragTarget = layoutOf(id).code;
-    if (!sendFaderValue(effect, guard, id, f)) return false;
+    if (!sendFaderValue(editor, guard, id, *f)) return false;
   }
   return true;
 }
 
-bool fineSteps(MultibandEffect& effect, const EditorGuard& guard, POINT p) {
+bool fineSteps(MultibandEditor& editor, const EditorGuard& guard, POINT p) {
   for (WidgetId id : kDragOrder) {
-    const Fader f = fader(effect.editorState, id);
-    if (f && f.stepToward(p.x, p.y, layoutOf(id).step) && !sendFaderValue(effect, guard, id, f)) return false;
+    Fader* f = fader(editor.state(), id);
+    if (f && f->stepToward(p.x, p.y, layoutOf(id).step) && !sendFaderValue(editor, guard, id, *f)) return false;
   }
   return true;
 }
 
-bool pressButtons(MultibandEffect& effect, const EditorGuard& guard, POINT p) {
+bool pressButtons(MultibandEditor& editor, const EditorGuard& guard, POINT p) {
   for (const ButtonPress& b : kButtonOrder) {
-    const ToggleButton* button = effect.editorState.widgets[b.widget].button;
+    const ToggleButton* button = editor.state().widgets[b.widget].button;
     if (!button || !button->hitTest(p.x, p.y)) continue;
     const std::int32_t param = layoutOf(b.widget).param;
     const float value = buttonPressValue(b.rule, button->state);
-    if (!sendToEffect(effect, guard, param, value)) return false;
-    if (param == kNormalize && !normalizeFollowUp(effect, guard, value)) return false;
+    if (!sendToEffect(editor, guard, param, value)) return false;
+    if (param == kNormalize && !normalizeFollowUp(editor, guard, value)) return false;
   }
   return true;
 }
 
-bool pressRegions(MultibandEffect& effect, const EditorGuard& guard, HWND window, POINT p) {
+bool pressRegions(MultibandEditor& editor, const EditorGuard& guard, HWND window, POINT p) {
   for (const PressRegion& r : kPressRegions) {
     if (!regionHit(r.area, p.x, p.y)) continue;
-    MeterState& meter = effect.editorState.meter;
+    MeterState& meter = editor.state().meter;
     switch (r.action) {
       case RegionAction::ToggleBand: {
-        const float on = effect.live.floatField(r.target)->get();
-        if (!sendToEffect(effect, guard, r.target, 1.0f - on)) return false;
+        const float on = editor.link().live().floatField(r.target)->get();
+        if (!sendToEffect(editor, guard, r.target, 1.0f - on)) return false;
         break;
       }
       case RegionAction::MixReset:
         for (std::int32_t param : kMixResetOrder)
-          if (!sendToEffect(effect, guard, param, kMixResetValue)) return false;
+          if (!sendToEffect(editor, guard, param, kMixResetValue)) return false;
         break;
       case RegionAction::Info:
-        if (!showInfoBox(effect, window)) return false;
+        if (!showInfoBox(editor, window)) return false;
         break;
       case RegionAction::RestartOutputHold:
         meter.outHoldCount = 0;
@@ -115,45 +99,45 @@ bool pressRegions(MultibandEffect& effect, const EditorGuard& guard, HWND window
 }
 }  // namespace
 
-bool sendToEffect(MultibandEffect& effect, const EditorGuard& guard, std::int32_t param, float value) {
-  effect.setParameterAutomated(param, value);
+bool sendToEffect(MultibandEditor& editor, const EditorGuard& guard, std::int32_t param, float value) {
+  editor.link().setParameterAutomated(param, value);
   return guard.live();
 }
 
-void handleLeftButtonDown(MultibandEffect& effect, HWND window, LPARAM position) {
+void handleLeftButtonDown(MultibandEditor& editor, HWND window, LPARAM position) {
   const POINT p = pointerOf(position);
-  const EditorGuard guard(effect, window);
-  if (!commitEntryOnPress(effect, guard, p.x, p.y)) return;
-  openEntryBoxAt(effect, p.x, p.y);
-  if (!grabHandles(effect, guard, window, p)) return;
-  if (!fineSteps(effect, guard, p)) return;
-  if (!pressButtons(effect, guard, p)) return;
-  pressRegions(effect, guard, window, p);
+  const EditorGuard guard(editor, window);
+  if (!commitEntryOnPress(editor, guard, p.x, p.y)) return;
+  openEntryBoxAt(editor, p.x, p.y);
+  if (!grabHandles(editor, guard, window, p)) return;
+  if (!fineSteps(editor, guard, p)) return;
+  if (!pressButtons(editor, guard, p)) return;
+  pressRegions(editor, guard, window, p);
 }
 
-void handleMouseMove(MultibandEffect& effect, HWND window, WPARAM keyState, LPARAM position) {
-  EditorState& st = effect.editorState;
+void handleMouseMove(MultibandEditor& editor, HWND window, WPARAM keyState, LPARAM position) {
+  EditorState& st = editor.state();
   if (!moveDrags(static_cast<std::uint32_t>(keyState)) || st.dragTarget == kNoControl) return;
   const POINT p = pointerOf(position);
-  const EditorGuard guard(effect, window);
+  const EditorGuard guard(editor, window);
   for (WidgetId id : kDragOrder) {
     if (layoutOf(id).code != st.dragTarget) continue;
-    const Fader f = fader(st, id);
+    Fader* f = fader(st, id);
     if (!f) continue;
-    f.dragTo(p.x, p.y);
-    if (!sendFaderValue(effect, guard, id, f)) return;
+    f->dragTo(p.x, p.y);
+    if (!sendFaderValue(editor, guard, id, *f)) return;
   }
 }
 
-void handleLeftButtonUp(MultibandEffect& effect) {
-  const bool dragging = effect.editorState.dragTarget != kNoControl;
-  effect.editorState.dragTarget = kNoControl;
-  if (dragging && GetCapture() == static_cast<HWND>(effect.editorState.window)) ReleaseCapture();
+void handleLeftButtonUp(MultibandEditor& editor) {
+  const bool dragging = editor.state().dragTarget != kNoControl;
+  editor.state().dragTarget = kNoControl;
+  if (dragging && GetCapture() == static_cast<HWND>(editor.state().window)) ReleaseCapture();
 }
 
 // Another window took the mouse (a menu, a dialog, the host): the drag ends
 // as if the button had been released. Taking the capture again for a second
 // grab reports the editor itself as the new owner.
-void handleCaptureChanged(MultibandEffect& effect, HWND window, LPARAM newOwner) {
-  if (reinterpret_cast<HWND>(newOwner) != window) effect.editorState.dragTarget = kNoControl;
+void handleCaptureChanged(MultibandEditor& editor, HWND window, LPARAM newOwner) {
+  if (reinterpret_cast<HWND>(newOwner) != window) editor.state().dragTarget = kNoControl;
 }

@@ -1,30 +1,41 @@
 #pragma once
+// The editor: its window and everything the window shows and remembers. It
+// reaches the effect only through the link it is given.
 #include <cstdint>
 
-#include "shell/audio_effect.h"
+#include "core/shared_value.h"
+#include "editor/editor_state.h"
 
-class MultibandEffect;
+class EffectLink;
 
 constexpr std::int16_t kEditorWidth = 654;
 constexpr std::int16_t kEditorHeight = 431;
 
-// The editor object is thin: the effect, the host's parent window and the
-// update flag. Everything else about the window lives in the effect.
-class MultibandEditor : public AEffEditor {
+class MultibandEditor {
  public:
-  explicit MultibandEditor(MultibandEffect* effect);
-  ~MultibandEditor() override;
+  explicit MultibandEditor(EffectLink& link);
+  ~MultibandEditor();
+  MultibandEditor(const MultibandEditor&) = delete;
+  MultibandEditor& operator=(const MultibandEditor&) = delete;
 
-  std::int32_t getRect(ERect** rect) override;
-  std::int32_t open(void* parentWindow) override;
-  void close() override;
-  void idle() override;
-  void update() override;
-
-  MultibandEffect* effect() const { return effect_; }
+  // Opens the window inside parentWindow; 1 when it did. A failure message
+  // box runs the host's messages: the caller must not touch the editor (or
+  // its effect) after a 0.
+  std::int32_t open(void* parentWindow);
+  void close();
+  // Brings the widgets up to date when an update was asked for.
+  void idle();
+  void update();
+  // May come from any thread: it only raises the flag that the next idle reads.
+  void postUpdate() { updateFlag_.set(1); }
   bool updatePending() const { return updateFlag_.get() != 0; }
 
+  EffectLink& link() { return link_; }
+  EditorState& state() { return state_; }
+  const EditorState& state() const { return state_; }
+
  private:
-  MultibandEffect* effect_;
-  ERect rect_{0, 0, kEditorHeight, kEditorWidth};
+  EffectLink& link_;
+  EditorState state_;
+  Shared<std::int32_t> updateFlag_{0};
 };

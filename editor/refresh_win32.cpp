@@ -3,31 +3,22 @@
 // displays, drawn in the memory surfaces and copied to the window at the end.
 // The arithmetic lives in meter_math; this file only reads the published
 // values, draws and resets.
+#include "editor/refresh_win32.h"
+
 #include <windows.h>
 
-#include <bit>
 #include <cstddef>
 
 #include "core/units.h"
-#include "editor/editor_win32.h"
+#include "editor/effect_link.h"
 #include "editor/meter_math.h"
+#include "editor/multiband_editor.h"
+#include "editor/shared_resources_win32.h"
+#include "editor/surfaces_win32.h"
 #include "editor/widgets_win32.h"
-#include "dsp/normalizer.h"
-#include "dsp/publish.h"
-#include "shell/multiband_effect.h"
 
 namespace {
-HDC dc(void* p) { return static_cast<HDC>(p); }
-
 constexpr std::int32_t kZoomParam[kNumDisplays] = {kZoomH, kZoomM, kZoomL, kZoomMaster};
-
-// Each capture is taken and cleared in one step, so that an extreme published
-// while the displays are drawn waits for the next tick instead of being lost.
-CaptureValues takeCaptureValues(SignalState& s, std::int32_t d) {
-  const dsp::CaptureReading c = dsp::takeCaptures(s, d);
-  return {c.maxLeft,       c.minLeft,       c.maxRight,       c.minRight,
-          c.gainAtMaxLeft, c.gainAtMinLeft, c.gainAtMaxRight, c.gainAtMinRight};
-}
 
 void line(HDC target, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
   MoveToEx(target, x0, y0, nullptr);
@@ -40,23 +31,10 @@ void drawBitmap(HDC target, HBITMAP bitmap, std::int32_t x, std::int32_t y) {
 
 // While Normalize is on, the Output fader shows the gain the normalizer has
 // settled on; the host hears nothing of it.
-// One host change, so that a program loaded meanwhile is not given the old
-// program's level.
-void followNormalizer(MultibandEffect& effect) {
-  bool moved = false;
+void followNormalizer(MultibandEditor& editor) {
   std::int32_t output = 0;
-  effect.asOneHostChange([&] {
-    if (effect.live.normalize.get() == 0) return;
-    const float gain = effect.signal.outputGain.get();
-    // Compared as bits, so that a NaN gain is taken over once, not every tick.
-    if (std::bit_cast<std::uint32_t>(gain) == std::bit_cast<std::uint32_t>(effect.shownOutputGain.get())) return;
-    output = units::outputWorkingFromGain(gain);
-    effect.live.output.set(output);
-    effect.shownOutputGain.set(gain);
-    moved = true;
-  });
-  if (!moved) return;
-  if (ValueFader* f = effect.editorState.widgets[kWidgetOutput].fader) f->setValue(static_cast<float>(output));
+  if (!editor.link().followNormalizer(output)) return;
+  if (ValueFader* f = editor.state().widgets[kWidgetOutput].fader) f->setValue(static_cast<float>(output));
 }
 
 void drawGainReductionMeter(EditorState& st, std::int32_t d, const DisplayPeaks& peaks, bool bypass) {
@@ -84,13 +62,11 @@ void drawGainReductionMeter(EditorState& st, std::int32_t d, const DisplayPeaks&
   drawBitmap(surface, s.bitmaps[kBitmapGainReductionLit], kWaveWidth, 0);
 }
 
-void drawOutputMeter(MultibandEffect& effect, const DisplayPeaks& master, float outputGain, bool normalizeOn,
+void drawOutputMeter(EditorState& st, const DisplayPeaks& master, float outputGain, bool clampOnce, bool normalizeOn,
                      bool bypass) {
   SharedEditorResources& s = shared();
-  EditorState& st = effect.editorState;
   MeterState& m = st.meter;
   HDC surface = dc(st.outputMeterSurface);
-  bool clampOnce = dsp::takeMeterClamp(effect.signal);
   for (int c = 0; c < 2; ++c) {
     const std::int32_t target =
         outputMeterLevel(master.outputPeak[c], outputGain, normalizeOn, clampOnce) + kOutputLevelOffset;
@@ -160,58 +136,15 @@ void composeDisplay(EditorState& st, std::int32_t d, float threshold, std::int32
   line(surface, 0, t.lowerY, kWaveWidth, t.lowerY);
   SelectObject(surface, old);
 }
-
-// One row of the glare corner; the three colour bytes of each pixel get the
-// same blend, whatever their order.
-void glareRow(std::uint8_t* pixels, const GlareTables& g, std::int32_t display, std::int32_t y) {
-  for (std::int32_t x = 0; x < kGlareWidth; ++x, pixels += 4)
-    for (std::int32_t c = 0; c < 3; ++c) pixels[c] = glareComponent(g, display, x, y, pixels[c]);
-}
-
-bool surfacesReady(const EditorState& st) {
-  for (std::int32_t d = 0; d < kNumDisplays; ++d)
-    if (!st.traceSurface[d] || !st.maskSurface[d] || !st.displaySurface[d]) return false;
-  return st.outputMeterSurface != nullptr && shared().backgroundSurface != nullptr;
-}
 }  // namespace
 
-HBITMAP createDisplaySurfaceBitmap(std::int32_t width, std::int32_t height) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-}
-
-// The display surfaces are 32-bit top-down DIB sections: the glare reads and
-// writes their pixels in place, where a GetPixel and SetPixel per pixel would
-// each be a full GDI call (several thousand per tick).
-void applyGlare(HDC surface, std::int32_t display) {
-  HGDIOBJ bitmap = GetCurrentObject(surface, OBJ_BITMAP);
-  DIBSECTION ds;
-  if (!bitmap || GetObjectA(bitmap, sizeof ds, &ds) != sizeof ds || !ds.dsBm.bmBits || ds.dsBm.bmBitsPixel != 32 ||
-      ds.dsBm.bmWidth < kGlareWidth || ds.dsBm.bmHeight < kGlareHeight)
-    return;
-  GdiFlush();
-  // Rows top-down, as createDisplaySurfaceBitmap makes them (GetObject
-  // reports the height as positive either way).
-  auto* bits = static_cast<std::uint8_t*>(ds.dsBm.bmBits);
-  const GlareTables& g = shared().glare;
-  for (std::int32_t y = 0; y < kGlareHeight; ++y)
-    glareRow(bits + static_cast<std::ptrdiff_t>(y) * ds.dsBm.bmWidthBytes, g, display, y);
-}
-
-void refreshDisplays(MultibandEffect& effect) {
-  EditorState& st = effect.editorState;
+void refreshDisplays(MultibandEditor& editor) {
+  EditorState& st = editor.state();
   // The next timer tick may post again.
   st.refreshQueued = false;
   HWND window = static_cast<HWND>(st.window);
   if (!window || !surfacesReady(st)) return;
-  followNormalizer(effect);
+  followNormalizer(editor);
 
   HDC target = GetDC(window);
   if (!target) return;
@@ -220,28 +153,29 @@ void refreshDisplays(MultibandEffect& effect) {
   HGDIOBJ oldFont = SelectObject(target, shared().valueFont);
 
   MeterState& m = st.meter;
-  SignalState& signal = effect.signal;
-  if (m.rmsTick == 0) drawRmsReadout(effect, target, kRmsRefreshFloor, true);
+  EffectLink& link = editor.link();
+  const LiveValues& live = link.live();
+  if (m.rmsTick == 0) drawRmsReadout(editor, target, kRmsRefreshFloor, true);
   m.rmsTick = static_cast<std::uint8_t>((m.rmsTick + 1) % kRmsReadoutTicks);
 
-  const float outputGain = signal.outputGain.get();
-  const bool bypass = effect.live.bypass.get() != 0;
-  const bool normalizeOn = effect.live.normalize.get() != 0;
+  const MeterSnapshot meters = link.takeMeterSnapshot();
+  const bool bypass = live.bypass.get() != 0;
+  const bool normalizeOn = live.normalize.get() != 0;
 
   DisplayPeaks peaks[kNumDisplays];
   for (std::int32_t d = 0; d < kNumDisplays; ++d) {
-    peaks[d] = displayPeaks(takeCaptureValues(signal, d));
+    peaks[d] = displayPeaks(meters.captures[d]);
     drawGainReductionMeter(st, d, peaks[d], bypass);
   }
-  drawOutputMeter(effect, peaks[kMasterDisplay], outputGain, normalizeOn, bypass);
+  drawOutputMeter(st, peaks[kMasterDisplay], meters.outputGain, meters.meterClamp, normalizeOn, bypass);
 
   std::int32_t zoom[kNumDisplays];
   float threshold[kNumDisplays];
   bool shown[kNumDisplays];
   for (std::int32_t d = 0; d < kNumDisplays; ++d) {
-    zoom[d] = effect.live.int32Field(kZoomParam[d])->get();
-    threshold[d] = d < kNumBands ? units::thresholdGainForDisplay(effect.live.threshold[d].get()) : signal.limiterThresholdGain.get();
-    shown[d] = displayShown(d, d < kNumBands ? effect.live.bandOn[d].get() : 1.0f, bypass);
+    zoom[d] = live.int32Field(kZoomParam[d])->get();
+    threshold[d] = d < kNumBands ? units::thresholdGainForDisplay(live.threshold[d].get()) : link.limiterThresholdGain();
+    shown[d] = displayShown(d, d < kNumBands ? live.bandOn[d].get() : 1.0f, bypass);
   }
   for (std::int32_t d = 0; d < kNumDisplays; ++d) {
     const PixelRect a = kWaveDisplayAreas[static_cast<std::size_t>(d)];
@@ -259,4 +193,47 @@ void refreshDisplays(MultibandEffect& effect) {
   copySurfacesToWindow(st, target);
   SelectObject(target, oldFont);
   ReleaseDC(window, target);
+}
+
+void drawRmsReadout(MultibandEditor& editor, HDC target, float floorDb, bool reset) {
+  char text[16];
+  const RmsSums rms = editor.link().readRms(reset);
+  rmsReadoutText(rms.sumLeft, rms.sumRight, rms.frames, floorDb, text);
+  const PixelRect box = kRmsBox[0];
+  BitBlt(target, box.x, box.y, box.width, box.height, shared().backgroundSurface, box.x, box.y, SRCCOPY);
+  RECT r{box.x, box.y + 1, box.x + box.width, box.y + box.height};
+  DrawTextA(target, text, -1, &r, DT_CENTER);
+}
+
+void redrawTracesFromHistory(MultibandEditor& editor) {
+  EditorState& st = editor.state();
+  const MeterState& m = st.meter;
+  const RECT all{0, 0, kTraceWidth, kTraceHeight};
+  for (std::int32_t d = 0; d < kNumDisplays; ++d) {
+    HDC trace = dc(st.traceSurface[d]);
+    HDC mask = dc(st.maskSurface[d]);
+    if (!trace || !mask) continue;
+    FillRect(trace, &all, shared().blackBrush);
+    FillRect(mask, &all, shared().whiteBrush);
+    const std::int32_t z = editor.link().live().int32Field(kZoomParam[d])->get();
+    HGDIOBJ oldTracePen = SelectObject(trace, static_cast<HPEN>(st.displayPens[d][0]));
+    HGDIOBJ oldMaskPen = SelectObject(mask, shared().blackPen);
+    for (std::int32_t x = 1; x <= kWaveWidth; ++x) {
+      const std::int32_t k = (m.ringPos + x - 1) % kHistoryLength;
+      const ColumnSpan in = envelopeSpan(m.ringInMax[d][k], m.ringInMin[d][k], z);
+      MoveToEx(trace, x, in.fromY, nullptr);
+      LineTo(trace, x, in.toY);
+      MoveToEx(mask, x, in.fromY, nullptr);
+      LineTo(mask, x, in.toY);
+    }
+    SelectObject(trace, static_cast<HPEN>(st.displayPens[d][1]));
+    for (std::int32_t x = 1; x <= kWaveWidth; ++x) {
+      const std::int32_t k = (m.ringPos + x - 1) % kHistoryLength;
+      const ColumnSpan out = envelopeSpan(m.ringOutMax[d][k], m.ringOutMin[d][k], z);
+      MoveToEx(trace, x, out.fromY, nullptr);
+      LineTo(trace, x, out.toY);
+    }
+    SelectObject(trace, oldTracePen);
+    SelectObject(mask, oldMaskPen);
+  }
 }

@@ -25,53 +25,51 @@ void drawHandleOverTrack(HWND window, HDC background, HBITMAP bitmap, std::int32
 }
 }  // namespace
 
-ValueFader::ValueFader(HWND w, HBITMAP handle, HDC bg, const WidgetLayout& layout, HFONT* f)
-    : layout(&layout),
-      window(w),
-      background(bg),
-      font(f),
-      handleBitmap(handle),
-      x(layout.x),
-      y(layout.y),
-      boxX(layout.boxX),
-      boxY(layout.boxY),
-      displayType(layout.type),
-      min(layout.min),
-      max(layout.max),
-      length(layout.length),
-      value(layout.min),
-      width(layout.width) {
-  draw();
-}
+Fader::Fader(HWND w, HBITMAP handle, HDC bg, const WidgetLayout& l, Geometry geometry)
+    : layout(&l), window(w), background(bg), handleBitmap(handle), min(l.min), max(l.max), value(l.min),
+      geometry_(geometry) {}
 
-void ValueFader::setValue(float v) {
+void Fader::setValue(float v) {
   const float clamped = clampToRange(v, min, max);
   if (clamped == value) return;
   value = clamped;
   draw();
 }
 
-bool ValueFader::hitHandle(std::int32_t px, std::int32_t py) {
+bool Fader::hitHandle(std::int32_t px, std::int32_t py) {
   const TrackGeometry g = track();
   if (!handleHit(g, pos, px, py)) return false;
   setValue(valueAtPointer(g, py));
   return true;
 }
 
-bool ValueFader::hitValueBox(std::int32_t px, std::int32_t py) const {
-  return boxShown != 0 && valueBoxHit(boxX, boxY, px, py);
-}
+void Fader::dragTo(std::int32_t, std::int32_t py) { setValue(valueAtPointer(track(), py)); }
 
-void ValueFader::dragTo(std::int32_t, std::int32_t py) {
-  const TrackGeometry g = track();
-  setValue(valueAtPointer(g, py));
-}
-
-bool ValueFader::stepToward(std::int32_t px, std::int32_t py, float step) {
+bool Fader::stepToward(std::int32_t px, std::int32_t py, float step) {
   const TrackGeometry g = track();
   if (!stepZoneHit(g, pos, px, py)) return false;
   setValue(stepTowardTarget(value, valueAtPointer(g, py), step));
   return true;
+}
+
+void Fader::drawHandle(std::int32_t above, std::int32_t height) {
+  const TrackGeometry g = track();
+  pos = handlePosition(value, min, max, g.length);
+  const std::int32_t trackPixels = static_cast<std::int32_t>(g.length);
+  if (pos < 0 || pos > trackPixels) return;
+  drawHandleOverTrack(window, background, handleBitmap, g.x, g.width, g.y + pos - above, height, g.y - above,
+                      trackPixels + height);
+}
+
+// Each fader draws itself once it is complete, which a base constructor
+// cannot do through the virtual draw.
+ValueFader::ValueFader(HWND w, HBITMAP handle, HDC bg, const WidgetLayout& l, HFONT* f)
+    : Fader(w, handle, bg, l, valueFaderGeometry), font(f) {
+  draw();
+}
+
+bool ValueFader::hitValueBox(std::int32_t px, std::int32_t py) const {
+  return boxShown != 0 && valueBoxHit(layout->boxX, layout->boxY, px, py);
 }
 
 void ValueFader::setOff(std::int32_t flag) {
@@ -88,20 +86,17 @@ void ValueFader::showValueBox(std::int32_t flag) {
 
 void ValueFader::draw() {
   if (!IsWindow(window)) return;
-  pos = handlePosition(value, min, max, length);
-  const std::int32_t trackPixels = static_cast<std::int32_t>(length);
-  if (pos >= 0 && pos <= trackPixels) {
-    drawHandleOverTrack(window, background, handleBitmap, x, width, y + pos - kFaderHandleAbove, kFaderHandleHeight,
-                        y - kFaderHandleAbove, trackPixels + kFaderHandleHeight);
-  }
+  drawHandle(kFaderHandleAbove, kFaderHandleHeight);
   if (boxShown == 0) return;
   HDC dc = GetDC(window);
   if (!dc) return;
+  const std::int32_t boxX = layout->boxX;
+  const std::int32_t boxY = layout->boxY;
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(255, 255, 255));
   HGDIOBJ oldFont = SelectObject(dc, *font);
   BitBlt(dc, boxX, boxY, kValueBoxWidth, kValueBoxHeight, background, boxX, boxY, SRCCOPY);
-  const BoxText text = valueBoxText(displayType, value, off != 0);
+  const BoxText text = valueBoxText(layout->type, value, off != 0);
   if (text.hasText) {
     if (text.offLook) SetTextColor(dc, kBandOffText);
     RECT r{boxX + text.leftInset, boxY + 1, boxX + kValueBoxInnerRight, boxY + kValueBoxInnerBottom};
@@ -111,25 +106,8 @@ void ValueFader::draw() {
   ReleaseDC(window, dc);
 }
 
-ZoomFader::ZoomFader(HWND w, HBITMAP handle, HDC bg, const WidgetLayout& layout)
-    : layout(&layout),
-      window(w),
-      background(bg),
-      handleBitmap(handle),
-      x(layout.x),
-      y(layout.y),
-      min(layout.min),
-      max(layout.max),
-      length(layout.length),
-      value(layout.min),
-      width(layout.width) {
-  draw();
-}
-
-void ZoomFader::setValue(float v) {
-  const float clamped = clampToRange(v, min, max);
-  if (clamped == value) return;
-  value = clamped;
+ZoomFader::ZoomFader(HWND w, HBITMAP handle, HDC bg, const WidgetLayout& l)
+    : Fader(w, handle, bg, l, zoomFaderGeometry) {
   draw();
 }
 
@@ -139,32 +117,9 @@ void ZoomFader::setRange(float newMin, float newMax) {
   setValue(value);
 }
 
-bool ZoomFader::hitHandle(std::int32_t px, std::int32_t py) {
-  const TrackGeometry g = track();
-  if (!handleHit(g, pos, px, py)) return false;
-  setValue(valueAtPointer(g, py));
-  return true;
-}
-
-void ZoomFader::dragTo(std::int32_t, std::int32_t py) {
-  const TrackGeometry g = track();
-  setValue(valueAtPointer(g, py));
-}
-
-bool ZoomFader::stepToward(std::int32_t px, std::int32_t py, float step) {
-  const TrackGeometry g = track();
-  if (!stepZoneHit(g, pos, px, py)) return false;
-  setValue(stepTowardTarget(value, valueAtPointer(g, py), step));
-  return true;
-}
-
 void ZoomFader::draw() {
   if (!IsWindow(window)) return;
-  pos = handlePosition(value, min, max, length);
-  const std::int32_t trackPixels = static_cast<std::int32_t>(length);
-  if (pos < 0 || pos > trackPixels) return;
-  drawHandleOverTrack(window, background, handleBitmap, x, width, y + pos - kZoomHandleAbove, kZoomHandleHeight,
-                      y - kZoomHandleAbove, trackPixels + kZoomHandleHeight);
+  drawHandle(kZoomHandleAbove, kZoomHandleHeight);
 }
 
 ToggleButton::ToggleButton(HWND w, HBITMAP lit, HDC bg, const WidgetLayout& l)
@@ -189,4 +144,12 @@ void ToggleButton::draw() {
     BitBlt(dc, x, y, width, height, background, x, y, SRCCOPY);
   }
   ReleaseDC(window, dc);
+}
+
+void drawWidgets(EditorState& st) {
+  for (WidgetSlot& slot : st.widgets) {
+    if (slot.fader) slot.fader->draw();
+    if (slot.zoom) slot.zoom->draw();
+    if (slot.button) slot.button->draw();
+  }
 }

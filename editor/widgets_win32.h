@@ -7,62 +7,67 @@
 
 #include <cstdint>
 
+#include "editor/editor_state.h"
 #include "editor/layout.h"
 #include "editor/widget_math.h"
 
-class ValueFader {
+// What value and zoom faders share: a handle on a vertical track, its hit
+// tests, drag and fine steps, all on the track geometry that widget_math
+// gives for the fader's kind.
+class Fader {
+ public:
+  using Geometry = TrackGeometry (*)(const WidgetLayout& layout, float min, float max);
+
+  virtual ~Fader() = default;
+  Fader(const Fader&) = delete;
+  Fader& operator=(const Fader&) = delete;
+
+  void setValue(float v);
+  // A press on the handle grabs it and moves the value to the pointer.
+  bool hitHandle(std::int32_t px, std::int32_t py);
+  void dragTo(std::int32_t px, std::int32_t py);
+  bool stepToward(std::int32_t px, std::int32_t py, float step);
+  virtual void draw() = 0;
+  TrackGeometry track() const { return geometry_(*layout, min, max); }
+
+  const WidgetLayout* layout;
+  HWND window;
+  HDC background;
+  HBITMAP handleBitmap;
+  float min, max;
+  float value;
+  std::int32_t pos = 0;
+
+ protected:
+  Fader(HWND window, HBITMAP handleBitmap, HDC background, const WidgetLayout& layout, Geometry geometry);
+  // Places the handle for the current value and draws it over its track:
+  // `above` rows of the handle lie above its position, `height` in all.
+  void drawHandle(std::int32_t above, std::int32_t height);
+
+ private:
+  Geometry geometry_;
+};
+
+class ValueFader final : public Fader {
  public:
   ValueFader(HWND window, HBITMAP handleBitmap, HDC background, const WidgetLayout& layout, HFONT* font);
 
-  void setValue(float v);
-  bool hitHandle(std::int32_t px, std::int32_t py);
   bool hitValueBox(std::int32_t px, std::int32_t py) const;
-  void dragTo(std::int32_t px, std::int32_t py);
-  bool stepToward(std::int32_t px, std::int32_t py, float step);
   void setOff(std::int32_t flag);
   void showValueBox(std::int32_t flag);
-  void draw();
-  TrackGeometry track() const { return valueFaderGeometry(*layout, min, max); }
+  void draw() override;
 
-  const WidgetLayout* layout;
-  HWND window;
-  HDC background;
   HFONT* font;
-  HBITMAP handleBitmap;
-  std::int32_t x, y;
-  std::int32_t boxX, boxY;
-  DisplayType displayType;
-  float min, max;
-  float length;
-  float value;
   std::int32_t off = 0;
-  std::int32_t width;
   std::int32_t boxShown = 1;
-  std::int32_t pos = 0;
 };
 
-class ZoomFader {
+class ZoomFader final : public Fader {
  public:
   ZoomFader(HWND window, HBITMAP handleBitmap, HDC background, const WidgetLayout& layout);
 
-  void setValue(float v);
   void setRange(float newMin, float newMax);
-  bool hitHandle(std::int32_t px, std::int32_t py);
-  void dragTo(std::int32_t px, std::int32_t py);
-  bool stepToward(std::int32_t px, std::int32_t py, float step);
-  void draw();
-  TrackGeometry track() const { return zoomFaderGeometry(*layout, min, max); }
-
-  const WidgetLayout* layout;
-  HWND window;
-  HDC background;
-  HBITMAP handleBitmap;
-  std::int32_t x, y;
-  float min, max;
-  float length;
-  float value;
-  std::int32_t width;
-  std::int32_t pos = 0;
+  void draw() override;
 };
 
 class ToggleButton {
@@ -81,3 +86,6 @@ class ToggleButton {
   std::int32_t state = 0;
   const WidgetLayout* layout;
 };
+
+// Draws every widget of an open editor, as a paint shows them.
+void drawWidgets(EditorState& st);

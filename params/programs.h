@@ -35,6 +35,17 @@ struct ParameterValues {
   }
   // The field's value as a float, integers converted as a C cast would.
   float valueAsFloat(std::int32_t index);
+
+  // The same fields for a reader that must not write them.
+  const Shared<float>* floatField(std::int32_t index) const { return mutableSelf().floatField(index); }
+  const Shared<std::int16_t>* int16Field(std::int32_t index) const { return mutableSelf().int16Field(index); }
+  const Shared<std::int32_t>* int32Field(std::int32_t index) const { return mutableSelf().int32Field(index); }
+  const Shared<MixValue>* mixField(std::int32_t index) const { return mutableSelf().mixField(index); }
+  float valueAsFloat(std::int32_t index) const { return mutableSelf().valueAsFloat(index); }
+
+ private:
+  // The lookups only compute an address; nothing is written through them here.
+  ParameterValues& mutableSelf() const { return const_cast<ParameterValues&>(*this); }
 };
 
 using LiveValues = ParameterValues<std::int32_t>;

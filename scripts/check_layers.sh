@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The layers import downward only: core/ stands alone, dsp/ and params/ build
-# on core/ alone, and only the platform files of the shell and the editor
-# talk to Windows (the Windows-only test host and DLL tests aside).
+# on core/ alone, the editor sees the effect only through its link
+# (editor/effect_link.h), and only the platform files of the shell and the
+# editor talk to Windows (the Windows-only test host and DLL tests aside).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,6 +20,7 @@ allowed core core
 allowed dsp dsp core
 allowed params params core
 allowed lv2 lv2 shell params dsp core
+allowed editor editor params core resources
 
 while IFS= read -r hit; do
   echo "windows.h outside the platform code: $hit"; status=1

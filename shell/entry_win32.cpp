@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "dsp/output_stage.h"
-#include "shell/module.h"
+#include "core/module.h"
 #include "shell/plugin_main.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {

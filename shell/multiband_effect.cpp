@@ -4,8 +4,7 @@
 
 #include <new>
 
-#include "dsp/normalizer.h"
-#include "editor/multiband_editor.h"
+#include "shell/plugin_editor.h"
 #include "core/convert.h"
 #include "params/parameter_text.h"
 
@@ -77,7 +76,8 @@ void MultibandEffect::applyParameter(std::int32_t index, float value) {
         program.int16Field(index)->set(w);
         if (index == kThrLimiter) {
           signal.limiterThresholdGain.set(units::thresholdGain(w));
-          if (live.normalize.get() != 0) followLimiterThreshold(scaled);
+          if (live.normalize.get() != 0)
+            NormalizerControl::followLimiterThreshold(scaled, live, program, signal);
         }
         break;
       }
@@ -114,40 +114,13 @@ void MultibandEffect::applyParameter(std::int32_t index, float value) {
         const std::int16_t w = truncateToInt16(value);
         live.int16Field(index)->set(w);
         program.int16Field(index)->set(w);
-        if (index == kNormalize) {
-          normalizeRestart.set(w != 0 ? 1 : 0);
-          if (w == 0) shownOutputGain.set(0.0f);
-        }
+        if (index == kNormalize) normalizer_.switched(w);
         break;
       }
     }
   }
 
-  if (live.normalize.get() != 0) {
-    if (normalizeRestart.get() != 0) {
-      signal.outputGain.set(kNormalizeStartGain);
-      live.output.set(units::outputWorkingFromGain(kNormalizeStartGain));
-      normalizeRestart.set(0);
-    }
-  } else {
-    normalizeRestart.set(0);
-  }
-}
-
-// With Normalize on, the output level follows the limiter threshold so that
-// limited peaks land at the normalizer's ceiling.
-void MultibandEffect::followLimiterThreshold(float thresholdWorking) {
-  Program& program = currentProgram();
-  const std::int32_t e = truncateToInt32(24000.0 - 500.0 * static_cast<double>(thresholdWorking));
-  live.output.set(e);
-  program.output.set(e);
-  const float gain = units::outputGainFromWorking(e) * dsp::normalizeCeiling(signal.normalizeTarget.get());
-  signal.outputGain.set(gain);
-  const std::int32_t followed = units::outputWorkingFromGain(gain);
-  live.output.set(followed);
-  program.output.set(followed);
-  signal.keepOutputGainOnce.set(1);
-  signal.meterClampOnce.set(1);
+  normalizer_.settle(live, signal);
 }
 
 float MultibandEffect::getParameter(std::int32_t index) {
@@ -255,5 +228,5 @@ MultibandEffectEdit::MultibandEffectEdit(audioMasterCallback audioMaster) : Mult
   setUniqueID(kUniqueId);
   if (!isReady()) return;
   // Without memory for the editor the instance still works, just headless.
-  if (auto* editor = new (std::nothrow) MultibandEditor(this)) setEditor(editor);
+  if (auto* editor = new (std::nothrow) PluginEditor(*this)) setEditor(editor);
 }

@@ -1,15 +1,16 @@
 #pragma once
 // The effect object: live parameter values, program table, signal state and
-// the editor's window state all live here, one object per instance.
+// the normalizer's control side, one object per instance. Its editor sees it
+// only through an EffectLink (shell/plugin_editor.h).
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 
 #include "dsp/process.h"
 #include "dsp/signal_state.h"
-#include "editor/editor_state.h"
 #include "params/programs.h"
 #include "shell/audio_effect.h"
+#include "shell/normalizer_control.h"
 
 constexpr std::int32_t kUniqueId = fourCharCode('O', 'r', 'K', 'm');
 
@@ -60,13 +61,15 @@ class MultibandEffect : public AudioEffect {
   Program& currentProgram() { return (*programs_)[curProgram_.get()]; }
   Program& program(std::int32_t index) { return (*programs_)[index]; }
 
+  // The normalizer's control side; the editor's follow-ups go through it
+  // inside a host-side change.
+  NormalizerControl& normalizer() { return normalizer_; }
+  const NormalizerControl& normalizer() const { return normalizer_; }
+
   // The live working values, read once per block by the signal path and
   // continuously by the editor.
   LiveValues live;
-  Shared<float> shownOutputGain{1.0f};
-  Shared<std::int16_t> normalizeRestart{0};
   SignalState signal;
-  EditorState editorState;
 
  private:
   // Host-side writers (parameter, program and name calls from host threads
@@ -88,7 +91,6 @@ class MultibandEffect : public AudioEffect {
   };
 
   void applyParameter(std::int32_t index, float value);
-  void followLimiterThreshold(float thresholdWorking);
   BlockSnapshot hostSnapshot();
 
   ProgramTable* programs_ = nullptr;
@@ -96,6 +98,7 @@ class MultibandEffect : public AudioEffect {
   std::int32_t hostChangeDepth_ = 0;  // guarded by hostMutex_
   std::atomic<std::uint32_t> hostSequence_{0};
   BlockSnapshot lastSnapshot_{};      // audio thread only, after construction
+  NormalizerControl normalizer_;
 };
 
 class MultibandEffectEdit : public MultibandEffect {

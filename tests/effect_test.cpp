@@ -7,8 +7,8 @@
 #include <limits>
 #include <vector>
 
-#include "editor/multiband_editor.h"
 #include "shell/multiband_effect.h"
+#include "shell/plugin_editor.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace {
@@ -45,9 +45,9 @@ TEST_F(EffectTest, NormalizeOnStartsAtPlus24AndLeavesTheProgramOutput) {
   EXPECT_EQ(fx().signal.outputGain.get(), 15.849309921264648f);
   EXPECT_EQ(fx().live.output.get(), 0);
   EXPECT_EQ(fx().currentProgram().output.get(), 20000);
-  EXPECT_EQ(fx().normalizeRestart.get(), 0);
+  EXPECT_FALSE(fx().normalizer().restartPending());
   fx().setParameter(kNormalize, 0.0f);
-  EXPECT_EQ(fx().shownOutputGain.get(), 0.0f);
+  EXPECT_EQ(fx().normalizer().shownOutputGain(), 0.0f);
   EXPECT_EQ(fx().signal.outputGain.get(), 15.849309921264648f);  // switching off keeps the gain
 }
 
@@ -103,8 +103,8 @@ TEST(EffectRefresh, EveryChangeAsksTheEditorToRefresh) {
   for (std::int32_t index : {3, 40, -1}) {
     Instance instance(library().create());
     auto& fx = effectOf(instance);
-    auto* editor = static_cast<MultibandEditor*>(fx.getEditor());
-    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(fx.getEditor(), nullptr);
+    MultibandEditor* editor = &static_cast<PluginEditor*>(fx.getEditor())->editor();
     EXPECT_FALSE(editor->updatePending());
     fx.setParameter(index, 1.0f);
     EXPECT_TRUE(editor->updatePending()) << index;

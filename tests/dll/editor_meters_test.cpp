@@ -14,6 +14,7 @@
 
 #include "editor/layout.h"
 #include "shell/multiband_effect.h"
+#include "shell/plugin_editor.h"
 #include "tests/dll/dll_fixture.h"
 #include "tests/dll/gui_support.h"
 
@@ -167,6 +168,7 @@ class EditorMetersTest : public DllTest {
   }
 
   MultibandEffect& effect() { return *static_cast<MultibandEffect*>(static_cast<AudioEffect*>(fx.get()->object)); }
+  EditorState& editorState() { return static_cast<PluginEditor*>(effect().getEditor())->editor().state(); }
   void tick() { SendMessageA(child, kRefreshMessage, 0, 0); }
   Picture shot() {
     HDC dc = GetDC(child);
@@ -374,7 +376,7 @@ TEST_F(EditorMetersTest, NormalizeCapsTheBarsAt224) {
   EXPECT_EQ(highest, 224);
   // The fader follows the normalizer's gain: +24 dB is Output 0.
   EXPECT_EQ(effect().live.output.get(), 0);
-  EXPECT_EQ(effect().shownOutputGain.get(), effect().signal.outputGain.get());
+  EXPECT_EQ(effect().normalizer().shownOutputGain(), effect().signal.outputGain.get());
 }
 
 TEST_F(EditorMetersTest, SwitchedOffBandShowsOnlyBackgroundAndGlare) {
@@ -410,7 +412,7 @@ TEST_F(EditorMetersTest, BypassDropsEveryMeterAtOnce) {
     EXPECT_EQ(displayMismatches(p, idleDisplay(background, glare, d), d), 0) << d;
   }
   // The history took a zero column for every display.
-  const MeterState& m = effect().editorState.meter;
+  const MeterState& m = editorState().meter;
   const int k = (m.ringPos + kHistoryLength - 1) % kHistoryLength;
   for (int d = 0; d < kNumDisplays; ++d)
     EXPECT_EQ(m.ringInMax[d][k] | m.ringInMin[d][k] | m.ringOutMax[d][k] | m.ringOutMin[d][k], 0) << d;
@@ -456,7 +458,7 @@ TEST_F(EditorMetersTest, ThresholdLinesWhereThresholdAndZoomPutThem) {
 
 TEST_F(EditorMetersTest, RmsReadoutEveryTwelfthTickAndItsSumsReset) {
   SignalState& s = effect().signal;
-  MeterState& m = effect().editorState.meter;
+  MeterState& m = editorState().meter;
   ASSERT_EQ(m.rmsTick, 0);
   // A full-scale sine's mean square over 44100 frames reads 0.0.
   s.rmsSumLeft.set(22050.0f);

@@ -15,6 +15,7 @@
 
 #include "editor/layout.h"
 #include "shell/multiband_effect.h"
+#include "shell/plugin_editor.h"
 #include "tests/dll/dll_fixture.h"
 #include "tests/dll/gui_support.h"
 
@@ -112,6 +113,10 @@ MultibandEffect& effectOf(const host::Instance& instance) {
   return *static_cast<MultibandEffect*>(static_cast<AudioEffect*>(instance.get()->object));
 }
 
+EditorState& editorStateOf(const host::Instance& instance) {
+  return static_cast<PluginEditor*>(effectOf(instance).getEditor())->editor().state();
+}
+
 // processReplacing on its own thread, about four times real time, until
 // stopped; it allocates nothing while running.
 class AudioThread {
@@ -200,7 +205,7 @@ class EditorSoakTest : public DllTest {
     EXPECT_EQ(fx.dispatch(effEditOpen, 0, 0, parent), 1);
     return FindWindowExA(parent, nullptr, "Orvalis", nullptr);
   }
-  EditorState& state() { return effectOf(fx).editorState; }
+  EditorState& state() { return editorStateOf(fx); }
 
   HWND frame = nullptr;
 };
@@ -461,7 +466,7 @@ TEST_F(EditorSoakTest, InstanceClosedWithMessagesStillQueued) {
   frame = nullptr;
   pump(20);
   // The other instance's editor lives on and still ticks.
-  EditorState& anchorState = effectOf(anchor.instance).editorState;
+  EditorState& anchorState = editorStateOf(anchor.instance);
   ASSERT_TRUE(IsWindow(static_cast<HWND>(anchorState.window)));
   const int ringPos = anchorState.meter.ringPos;
   SendMessageA(static_cast<HWND>(anchorState.window), kRefreshMessage, 0, 0);

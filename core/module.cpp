@@ -1,3 +1,3 @@
-#include "shell/module.h"
+#include "core/module.h"
 
 void* moduleInstance = nullptr;
