@@ -18,6 +18,9 @@ gtest_discover_tests(orvalis_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS native
 if(NOT ORVALIS_LINUX_I686)
   include(cmake/Render.cmake)
 endif()
+if(NOT ORVALIS_LINUX_I686 AND NOT ORVALIS_SANITIZE)
+  include(cmake/LinuxVst.cmake)
+endif()
 
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/NativeExtras.cmake)
   include(cmake/NativeExtras.cmake)
