@@ -17,6 +17,7 @@ gtest_discover_tests(orvalis_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS native
 
 if(NOT ORVALIS_LINUX_I686)
   include(cmake/Render.cmake)
+  include(cmake/Lv2.cmake)
 endif()
 if(NOT ORVALIS_LINUX_I686 AND NOT ORVALIS_SANITIZE)
   include(cmake/LinuxVst.cmake)

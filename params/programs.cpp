@@ -75,8 +75,7 @@ constexpr FactoryProgram kFactoryPrograms[] = {
 };
 
 constexpr FactoryProgram kUserSlot = {"", {12, 12, 12}, {0.0f, 0.0f, 0.0f}, {120, 120, 120}, 2, 2, 0.0f, 0, 0};
-constexpr int kNumFactoryPrograms = sizeof(kFactoryPrograms) / sizeof(kFactoryPrograms[0]);
-static_assert(kNumFactoryPrograms == 7);
+static_assert(sizeof(kFactoryPrograms) / sizeof(kFactoryPrograms[0]) == kNumFactoryPrograms);
 
 void writeProgram(Program& program, const FactoryProgram& f) {
   for (int b = 0; b < kNumBands; ++b) {

@@ -47,6 +47,9 @@ struct Program : ParameterValues<float> {
 
 using ProgramTable = std::array<Program, kNumPrograms>;
 
+// The factory programs come first in the table; the user slots follow.
+constexpr std::int32_t kNumFactoryPrograms = 7;
+
 // Writes the seven factory programs and the eight user slots into all 15.
 void writeFactoryPrograms(ProgramTable& programs);
 

@@ -11,6 +11,7 @@ packages=(
   valgrind qemu-user g++-multilib
   clang libclang-rt-14-dev
   imagemagick python3 python3-pil
+  lv2-dev lilv-utils sordi
 )
 missing=()
 for p in "${packages[@]}"; do

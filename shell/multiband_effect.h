@@ -41,6 +41,12 @@ class MultibandEffect : public AudioEffect {
     f();
   }
 
+  // setParameter for a host that makes every call of an instance from its
+  // audio thread, between blocks (an LV2 plug-in's run): no other thread can
+  // change a value while a block reads it, so neither the host mutex nor the
+  // sequence is needed, and the audio path takes no lock.
+  void setParameterBetweenBlocks(std::int32_t index, float value) { applyParameter(index, value); }
+
   // The settings the last block ran with. Audio thread only.
   const BlockSnapshot& lastBlockSnapshot() const { return lastSnapshot_; }
 

@@ -14,6 +14,8 @@ import wave
 RENDER = sys.argv[1]
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEMO_SIGNAL = os.path.join(HERE, '..', '..', 'tools', 'render', 'demo_signal.py')
+sys.path.insert(0, os.path.join(HERE, '..', '..', 'tools', 'render'))
+from wav_data import wav_data  # noqa: E402
 RATE = 44100
 LOOK_AHEAD = 878
 failures = []
@@ -51,16 +53,9 @@ def read_wav(path):
 
 
 def read_float_wav(path):
-    """The samples of a 32-bit float WAV, read chunk by chunk."""
-    with open(path, 'rb') as f:
-        data = f.read()
-    pos = 12
-    while pos + 8 <= len(data):
-        tag, size = data[pos:pos + 4], struct.unpack('<I', data[pos + 4:pos + 8])[0]
-        if tag == b'data':
-            return struct.unpack('<%df' % (size // 4), data[pos + 8:pos + 8 + size])
-        pos += 8 + size + (size & 1)
-    return ()
+    """The samples of a 32-bit float WAV."""
+    data = wav_data(path)
+    return struct.unpack('<%df' % (len(data) // 4), data)
 
 
 def run(*args):
