@@ -39,3 +39,26 @@ add_custom_target(install-vst
   DEPENDS OrvalisVst
   COMMENT "Installing Orvalis.so into $ENV{HOME}/.vst"
   VERBATIM)
+# Both Linux plug-ins: the LV2 bundle into ~/.lv2 and Orvalis.so into ~/.vst.
+if(TARGET install-lv2)
+  add_custom_target(install-plugins)
+  add_dependencies(install-plugins install-lv2 install-vst)
+endif()
+
+# Headless Ardour (Debian's ardour: ardour7-lua, ardour7-export and its VST
+# scanner) exports sessions through Orvalis.so and the LV2 bundle; the exports
+# are compared with orvalis-render's output.
+find_program(ORVALIS_ARDOUR_LUA ardour7-lua)
+find_program(ORVALIS_ARDOUR_EXPORT ardour7-export)
+if(NOT ORVALIS_ARDOUR_LUA OR NOT ORVALIS_ARDOUR_EXPORT)
+  message(WARNING "ardour7-lua or ardour7-export not found: the headless Ardour tests are not registered (run scripts/setup.sh)")
+  return()
+endif()
+foreach(case vst lv2 bypass)
+  add_test(NAME ardour.${case}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/hosts/ardour_test.py ${case}
+            --render $<TARGET_FILE:orvalis-render> --vst-dir $<TARGET_FILE_DIR:OrvalisVst> --lv2-dir ${ORVALIS_LV2_PATH})
+  # One at a time: an export on a machine loaded by other tests can stall or
+  # crash inside Ardour (seen with three exports on two busy cores).
+  set_tests_properties(ardour.${case} PROPERTIES LABELS hosts TIMEOUT 600 RUN_SERIAL TRUE)
+endforeach()

@@ -61,11 +61,9 @@ if presetUri then
   if not plugin:load_preset(preset) then fail("the preset " .. presetUri .. " did not load") end
 end
 
--- ORVALIS_SET: "Name=value", a parameter by the name Ardour shows, in the
--- plug-in's own units.
-local setting = env("ORVALIS_SET", nil)
-if setting then
-  local name, value = setting:match("^(.-)=(.+)$")
+-- ORVALIS_SET: "Name=value;Name=value...", parameters by the names Ardour
+-- shows, in the plug-in's own units.
+for name, value in env("ORVALIS_SET", ""):gmatch("([^;=]+)=([^;]+)") do
   if not controls[name] then fail("no parameter named " .. name) end
   local control = proc:to_automatable():automation_control(
     Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, controls[name]), false)

@@ -28,10 +28,14 @@ import xml.etree.ElementTree as ET
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(SOURCE, "tools", "render"))
+from wav_data import wav_data  # noqa: E402
 RATE = 44100
 SECONDS = 3
 FRAMES = RATE * SECONDS
 ARDOUR_LIBS = "/usr/lib/ardour7"
+LV2_URI = "urn:orvalis:lv2:orvalis"
+LV2_ENABLED_PORT = 21
 VST_ID = 1332890477  # the plug-in's unique ID as a decimal number, as Ardour writes it
 
 
@@ -40,42 +44,22 @@ class Failure(Exception):
 
 
 def run(command, env, **kwargs):
-    result = subprocess.run(command, env=env, capture_output=True, text=True, timeout=300, **kwargs)
+    result = subprocess.run(command, env=env, capture_output=True, text=True, timeout=240, **kwargs)
     if result.returncode != 0:
         raise Failure(f"{' '.join(command)} exited with {result.returncode}:\n{result.stdout}\n{result.stderr}")
     return result.stdout
 
 
 def read_wav(path):
-    """Interleaved samples of a 32-bit float or 24-bit PCM WAV file, as floats."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
-        raise Failure(f"{path} is not a WAV file")
-    pos, fmt, samples = 12, None, None
-    while pos + 8 <= len(data):
-        chunk, size = data[pos:pos + 4], struct.unpack_from("<I", data, pos + 4)[0]
-        body = data[pos + 8:pos + 8 + size]
-        if chunk == b"fmt ":
-            tag, channels, rate, _, _, bits = struct.unpack_from("<HHIIHH", body)
-            if tag == 0xFFFE:
-                tag = struct.unpack_from("<H", body, 24)[0]
-            fmt = (tag, channels, rate, bits)
-        elif chunk == b"data":
-            samples = body
-        pos += 8 + size + (size & 1)
-    if fmt is None or samples is None:
-        raise Failure(f"{path} has no fmt or data chunk")
-    tag, channels, rate, bits = fmt
-    if channels != 2 or rate != RATE:
-        raise Failure(f"{path}: {channels} channels at {rate} Hz, expected stereo at {RATE}")
-    if tag == 3 and bits == 32:
-        return list(struct.unpack(f"<{len(samples) // 4}f", samples))
-    if tag == 1 and bits == 24:
-        # The same scaling libsndfile uses, exact in float.
-        return [int.from_bytes(samples[i:i + 3], "little", signed=True) / 8388608.0
-                for i in range(0, len(samples) - 2, 3)]
-    raise Failure(f"{path}: sample format {tag}/{bits} bits not read here")
+    """Interleaved stereo samples of a 32-bit float or 24-bit PCM WAV file of
+    this test's length, as floats."""
+    data = wav_data(path)
+    if len(data) == 2 * FRAMES * 4:
+        return list(struct.unpack(f"<{len(data) // 4}f", data))
+    if len(data) == 2 * FRAMES * 3:
+        # The scaling libsndfile uses, exact in float.
+        return [int.from_bytes(data[i:i + 3], "little", signed=True) / 8388608.0 for i in range(0, len(data), 3)]
+    raise Failure(f"{path} holds {len(data)} bytes of samples, not {FRAMES} stereo frames of float or 24-bit samples")
 
 
 def first_difference(a, b, start=0, end=None):
@@ -133,8 +117,9 @@ class Session:
 
     def add_audio(self, wav, automate=None):
         """The WAV as an external source on the track's playlist, the session
-        range over it, and optionally (index, from, to) stepped automation of
-        the plug-in parameter index, 1 from frame `from` to `to`, 0 elsewhere."""
+        range over it, and optionally (index, from, to, inside, outside):
+        stepped automation of the plug-in parameter index, `inside` from frame
+        `from` to `to` and `outside` elsewhere."""
         path = os.path.join(self.dir, self.name + ".ardour")
         tree = ET.parse(path)
         root = tree.getroot()
@@ -178,7 +163,7 @@ class Session:
                                               "end": self.t(FRAMES), "flags": "IsSessionRange", "locked": "0",
                                               "timestamp": "0", "cue": "0"})
         if automate:
-            index, start, end = automate
+            index, start, end, inside, outside = automate
             found = [node for node in root.iter("AutomationList")
                      if node.get("automation-id") == f"parameter-{index}"]
             if len(found) != 1:
@@ -190,7 +175,7 @@ class Session:
             for child in list(node):
                 node.remove(child)
             events = ET.SubElement(node, "events")
-            events.text = f"{self.t(0)} 0\n{self.t(start)} 1\n{self.t(end)} 0\n"
+            events.text = f"{self.t(0)} {outside}\n{self.t(start)} {inside}\n{self.t(end)} {outside}\n"
         root.set("id-counter", str(next_id + 1))
         tree.write(path, encoding="UTF-8", xml_declaration=True)
 
@@ -241,6 +226,25 @@ def expect_matching(export, reference, what):
     print(f"{what}: {differing} of {len(export)} samples differ, by at most {worst:g}")
 
 
+def check_vst_listing(session):
+    """Ardour lists Orvalis's own parameter names, and its 15 programs."""
+    names = [name.rstrip() for name in session.params]
+    expected = ["High On", "Mid On", "Low On", "ThrH", "ThrM", "ThrL", "RatioH", "RatioM", "RatioL", "ZoomMaster",
+                "ZoomH", "ZoomM", "ZoomL", "MixH", "MixM", "MixL", "ThrLimiter", "Output", "---", "LookAhead",
+                "Normalize", "Dither", "Bypass"] + [" ---"] * 8
+    if names != expected:
+        raise Failure(f"Ardour lists the parameters {names}")
+    print("Ardour lists the parameters:", ", ".join(names))
+    # Ardour asks for program names only from plug-ins of interface version 2
+    # and later; this one answers as the 1.0 interface the DLL implements, so
+    # Ardour names the programs by number. Their number and order are what
+    # can be checked here.
+    print("Ardour lists the programs:", ", ".join(f"{uri} {label}" for uri, label in session.presets))
+    uris = [uri for uri, _ in session.presets]
+    if uris != [f"VST:{VST_ID}:{i:04d}" for i in range(15)]:
+        raise Failure(f"Ardour lists the programs {uris}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=["vst", "lv2", "bypass"])
@@ -261,41 +265,37 @@ def main():
         # that runs it.
         program, render_args = 0, ["--program", "0", "--set", "ThrL=36"]
 
-        if args.case in ("vst", "bypass"):
+        if args.case == "vst":
             session = Session(work, args.vst_dir, None).create(
                 "LXVST", "Orvalis", f"VST:{VST_ID}:{program:04d}", "ThrL=0.5")
-            names = [name.rstrip() for name in session.params]
-            expected = ["High On", "Mid On", "Low On", "ThrH", "ThrM", "ThrL", "RatioH", "RatioM", "RatioL",
-                        "ZoomMaster", "ZoomH", "ZoomM", "ZoomL", "MixH", "MixM", "MixL", "ThrLimiter", "Output",
-                        "---", "LookAhead", "Normalize", "Dither", "Bypass"] + [" ---"] * 8
-            if names != [e.rstrip() for e in expected]:
-                raise Failure(f"Ardour lists the parameters {names}")
-            print("Ardour lists the parameters:", ", ".join(names))
-            print("Ardour lists the programs:", ", ".join(f"{uri} {label}" for uri, label in session.presets))
-            if len(session.presets) != 15:
-                raise Failure(f"Ardour lists {len(session.presets)} programs, expected 15")
-            if args.case == "vst":
-                session.add_audio(wav)
-                # The VST reports no latency (as the DLL does), so Ardour
-                # cannot compensate the look-ahead: the export carries it.
-                expect_matching(session.export(), render(args.render, wav, work, render_args + ["--no-compensate"]),
-                                "Orvalis.so in Ardour against orvalis-render --no-compensate")
-            else:
-                start, end = RATE, 2 * RATE
-                session.add_audio(wav, automate=(22, start, end))
-                export = session.export()
-                processed = render(args.render, wav, work, render_args + ["--no-compensate"])
-                expect_same(export[2 * start:2 * end], source[2 * start:2 * end], "bypassed stretch against the input")
-                # Before the bypass the export is the processed signal; after
-                # it, processing continues from the state frozen at its start.
-                expect_matching(export[:2 * start], processed[:2 * start], "stretch before the bypass")
-                if first_difference(export[2 * end:], source[2 * end:]) is None:
-                    raise Failure("the stretch after the bypass is unprocessed")
-        else:
-            session = Session(work, None, args.lv2_dir).create("LV2", "urn:orvalis:lv2", "", "ThrL=-18")
+            check_vst_listing(session)
             session.add_audio(wav)
-            expect_matching(session.export(), render(args.render, wav, work, render_args),
-                            "orvalis.lv2 in Ardour against orvalis-render")
+            # The VST reports no latency (as the DLL does), so Ardour cannot
+            # compensate the look-ahead: the export carries it.
+            expect_matching(session.export(), render(args.render, wav, work, render_args + ["--no-compensate"]),
+                            "Orvalis.so in Ardour against orvalis-render --no-compensate")
+        else:
+            if args.case == "bypass":
+                # The look-ahead off: bypassed, the plug-in reports no latency,
+                # and Ardour's export stalls when a latency changes mid-export.
+                render_args += ["--set", "LookAhead=off"]
+            settings = "ThrL=-18" + (";LookAhead=0" if args.case == "bypass" else "")
+            session = Session(work, None, args.lv2_dir).create("LV2", LV2_URI, f"{LV2_URI}:preset:init", settings)
+            processed = render(args.render, wav, work, render_args)
+            if args.case == "lv2":
+                session.add_audio(wav)
+                expect_matching(session.export(), processed, "orvalis.lv2 in Ardour against orvalis-render")
+            else:
+                # Bypass is the LV2 port designated lv2:enabled (1 processes,
+                # 0 bypasses), automated off for the second second.
+                start, end = RATE, 2 * RATE
+                session.add_audio(wav, automate=(LV2_ENABLED_PORT, start, end, 0, 1))
+                export = session.export()
+                expect_same(export[2 * start:2 * end], source[2 * start:2 * end], "bypassed stretch against the input")
+                expect_matching(export[:2 * start], processed[:2 * start], "stretch before the bypass")
+                # After it, processing goes on from the state frozen at its start.
+                if first_difference(export[2 * end:], source[2 * end:]) is None:
+                    raise Failure("the stretch after the bypass is not processed")
         print(f"PASS: {args.case}")
         return 0
     except Failure as failure:
