@@ -15,7 +15,8 @@ A session is built by ardour_session.lua; the audio region, the session range
 and the automation are then written into its session file, since the headless
 tool cannot import. Ardour runs with a temporary HOME and XDG directories, so
 the user's configuration and plug-in caches are neither read nor touched, and
-finds the plug-ins in the build tree through LV2_PATH and its VST path setting.
+finds the plug-ins in the build tree through LV2_PATH and LXVST_PATH.
+ORVALIS_KEEP_WORK=1 keeps the session, the files and the export for a look.
 """
 import argparse
 import os
@@ -83,12 +84,7 @@ class Session:
         if lv2_dir:
             self.env["LV2_PATH"] = lv2_dir
         if vst_dir:
-            # Ardour 7 takes its Linux VST path from its configuration only.
-            config = os.path.join(self.env["XDG_CONFIG_HOME"], "ardour7")
-            os.makedirs(config)
-            root = ET.Element("Ardour")
-            ET.SubElement(ET.SubElement(root, "Config"), "Option", {"name": "plugin-path-lxvst", "value": vst_dir})
-            ET.ElementTree(root).write(os.path.join(config, "config"), encoding="UTF-8", xml_declaration=True)
+            self.env["LXVST_PATH"] = vst_dir
             # Ardour lists a Linux VST only after its scanner has indexed it
             # into the (temporary) cache.
             run([os.path.join(ARDOUR_LIBS, "ardour-vst-scanner"), "-f", os.path.join(vst_dir, "Orvalis.so")],
