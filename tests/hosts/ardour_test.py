@@ -44,8 +44,8 @@ class Failure(Exception):
     pass
 
 
-def run(command, env, **kwargs):
-    result = subprocess.run(command, env=env, capture_output=True, text=True, timeout=240, **kwargs)
+def run(command, env, timeout=240):
+    result = subprocess.run(command, env=env, capture_output=True, text=True, timeout=timeout)
     if result.returncode != 0:
         raise Failure(f"{' '.join(command)} exited with {result.returncode}:\n{result.stdout}\n{result.stderr}")
     return result.stdout
@@ -177,7 +177,15 @@ class Session:
 
     def export(self):
         out = os.path.join(self.work, "export.wav")
-        run(["ardour7-export", "-b", "float", "-o", out, self.dir, self.name], self.env)
+        command = ["ardour7-export", "-b", "float", "-o", out, self.dir, self.name]
+        # On a machine loaded by other work, ardour7-export now and then
+        # stalls for good at the start of the export (its own progress
+        # reads 0.0%); a normal export here takes seconds. One more try.
+        try:
+            run(command, self.env, timeout=120)
+        except subprocess.TimeoutExpired:
+            print("ardour7-export stalled; trying once more")
+            run(command, self.env, timeout=120)
         return read_wav(out)
 
 
@@ -201,25 +209,26 @@ def expect_same(export, reference, what):
 # adds a tiny guard against denormal numbers, so the split filters already hold
 # a residue of about 2e-9 when the first frame of the export arrives, where a
 # fresh instance in orvalis-render holds exact zeros. It shows in the first
-# look-ahead's worth of frames and in the rounding of a few frames after it,
-# then the two agree bit for bit. So the export must match within 1e-6, and
-# exactly from the second second on.
+# look-ahead's worth of frames and in the rounding of a few frames after it.
+# And with Normalize on, the output gain is carried from block to block as a
+# float, so the output depends on where blocks start, and Ardour's blocks do
+# not start where the renderer's do once it compensates the latency. So the
+# export must match within 1e-6 everywhere, and where neither applies (no
+# Normalize) exactly from the second second on.
 TOLERANCE = 1e-6
-EXACT_FROM = RATE
 
 
-def expect_matching(export, reference, what):
+def expect_matching(export, reference, what, exact_from=None):
     if len(export) != len(reference):
         raise Failure(f"{what}: export has {len(export) // 2} frames, reference {len(reference) // 2}")
     worst = max(abs(a - b) for a, b in zip(export, reference))
-    at = first_difference(export, reference, 2 * EXACT_FROM)
+    at = None if exact_from is None else first_difference(export, reference, 2 * exact_from)
     if worst > TOLERANCE or at is not None:
-        last = first_difference(export[::-1], reference[::-1])
-        raise Failure(f"{what}: largest difference {worst:g}, first from frame {EXACT_FROM} on: "
-                      f"{None if at is None else at // 2}, last difference at frame "
-                      f"{None if last is None else (len(export) - 1 - last) // 2}")
-    differing = sum(1 for a, b in zip(export, reference) if a != b)
-    print(f"{what}: {differing} of {len(export)} samples differ, by at most {worst:g}")
+        raise Failure(f"{what}: largest difference {worst:g}; first difference from frame {exact_from} on: "
+                      f"{None if at is None else at // 2}")
+    differing = [i // 2 for i, (a, b) in enumerate(zip(export, reference)) if a != b]
+    span = f", frames {differing[0]} to {differing[-1]}" if differing else ""
+    print(f"{what}: {len(differing)} of {len(export)} samples differ, by at most {worst:g}{span}")
 
 
 def check_vst_listing(session):
@@ -256,27 +265,33 @@ def main():
         source = read_wav(wav)
         if len(source) != 2 * FRAMES:
             raise Failure(f"the test signal has {len(source) // 2} frames, expected {FRAMES}")
-        # Init with its look-ahead and all three bands at work, and ThrL moved
-        # from 20 to 36 (-18 dB). No dither, whose noise depends on the thread
-        # that runs it.
-        program, render_args = 0, ["--program", "0", "--set", "ThrL=36"]
+        # ThrL moved to 36 (-18 dB) from the program's value. No program with
+        # dither, whose noise depends on the thread that runs it.
+        render_args = ["--set", "ThrL=36"]
 
         if args.case == "vst":
-            session = Session(work, args.vst_dir, None).create(
-                "LXVST", "Orvalis", f"VST:{VST_ID}:{program:04d}", "ThrL=0.5")
+            # Init, with its look-ahead: a host restoring a session writes all
+            # 31 parameters in index order, which with Normalize on moves the
+            # output gain away from what the program load gave.
+            session = Session(work, args.vst_dir, None).create("LXVST", "Orvalis", f"VST:{VST_ID}:0000", "ThrL=0.5")
             check_vst_listing(session)
             session.add_audio(wav)
             # The VST reports no latency (as the DLL does), so Ardour cannot
             # compensate the look-ahead: the export carries it.
-            expect_matching(session.export(), render(args.render, wav, work, render_args + ["--no-compensate"]),
-                            "Orvalis.so in Ardour against orvalis-render --no-compensate")
+            expect_matching(session.export(),
+                            render(args.render, wav, work, ["--program", "0"] + render_args + ["--no-compensate"]),
+                            "Orvalis.so in Ardour against orvalis-render --no-compensate", exact_from=RATE)
         else:
-            if args.case == "bypass":
-                # The look-ahead off: bypassed, the plug-in reports no latency,
-                # and Ardour's export stalls when a latency changes mid-export.
-                render_args += ["--set", "LookAhead=off"]
-            settings = "ThrL=-18" + (";LookAhead=0" if args.case == "bypass" else "")
-            session = Session(work, None, args.lv2_dir).create("LV2", LV2_URI, f"{LV2_URI}:preset:init", settings)
+            if args.case == "lv2":
+                # Heavy: look-ahead, normalizer and all three bands at work.
+                preset, settings, render_args = "heavy", "ThrL=-18", ["--program", "5"] + render_args
+            else:
+                # Init with the look-ahead off: bypassed, the plug-in reports no
+                # latency, and Ardour's export stalls (seen for 300 s) when a
+                # latency changes mid-export.
+                preset, settings = "init", "ThrL=-18;LookAhead=0"
+                render_args = ["--program", "0"] + render_args + ["--set", "LookAhead=off"]
+            session = Session(work, None, args.lv2_dir).create("LV2", LV2_URI, f"{LV2_URI}:preset:{preset}", settings)
             processed = render(args.render, wav, work, render_args)
             if args.case == "lv2":
                 session.add_audio(wav)
