@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   imagemagick python3 python3-pil
   lv2-dev lilv-utils sordi
+  ardour
 )
 missing=()
 for p in "${packages[@]}"; do

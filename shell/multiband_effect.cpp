@@ -224,9 +224,10 @@ void MultibandEffect::process(float** /*inputs*/, float** outputs, std::int32_t 
 
 void MultibandEffect::suspend() { signal.suspend(); }
 
-MultibandEffectEdit::MultibandEffectEdit(audioMasterCallback audioMaster) : MultibandEffect(audioMaster) {
+MultibandEffectEdit::MultibandEffectEdit(audioMasterCallback audioMaster, bool withEditor)
+    : MultibandEffect(audioMaster) {
   setUniqueID(kUniqueId);
-  if (!isReady()) return;
+  if (!isReady() || !withEditor) return;
   // Without memory for the editor the instance still works, just headless.
   if (auto* editor = new (std::nothrow) PluginEditor(*this)) setEditor(editor);
 }

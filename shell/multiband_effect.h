@@ -103,6 +103,8 @@ class MultibandEffect : public AudioEffect {
 
 class MultibandEffectEdit : public MultibandEffect {
  public:
-  explicit MultibandEffectEdit(audioMasterCallback audioMaster);
+  // Without an editor the effect does not tell the host it has one, and the
+  // host shows its own view of the parameters.
+  explicit MultibandEffectEdit(audioMasterCallback audioMaster, bool withEditor = true);
   ~MultibandEffectEdit() override = default;
 };

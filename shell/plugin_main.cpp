@@ -4,10 +4,11 @@
 
 #include "shell/multiband_effect.h"
 
-extern "C" AEffect* orvalisMain(audioMasterCallback audioMaster) {
+namespace {
+AEffect* createInstance(audioMasterCallback audioMaster, bool withEditor) {
   if (!audioMaster) return nullptr;
   if (audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
-  auto* effect = new (std::nothrow) MultibandEffectEdit(audioMaster);
+  auto* effect = new (std::nothrow) MultibandEffectEdit(audioMaster, withEditor);
   if (!effect) return nullptr;
   if (!effect->isReady()) {
     delete effect;
@@ -15,3 +16,8 @@ extern "C" AEffect* orvalisMain(audioMasterCallback audioMaster) {
   }
   return effect->getAeffect();
 }
+}  // namespace
+
+extern "C" AEffect* orvalisMain(audioMasterCallback audioMaster) { return createInstance(audioMaster, true); }
+
+AEffect* orvalisMainWithoutEditor(audioMasterCallback audioMaster) { return createInstance(audioMaster, false); }

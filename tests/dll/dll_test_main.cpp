@@ -21,6 +21,7 @@ std::string besideThisProgram(const char* fileName) {
 }  // namespace
 
 const host::PluginLibrary& library() { return *gLibrary; }
+bool pluginHasEditor() { return true; }
 
 }  // namespace orvalis::plugintest
 

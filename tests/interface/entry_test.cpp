@@ -16,7 +16,7 @@ TEST_F(EntryTest, RecordCarriesThePublishedIdentity) {
   EXPECT_EQ(e.numOutputs, 2);
   EXPECT_EQ(e.numParams, 31);
   EXPECT_EQ(e.numPrograms, 15);
-  EXPECT_EQ(e.flags, effFlagsHasEditor | effFlagsHasVu | effFlagsCanReplacing);
+  EXPECT_EQ(e.flags, (pluginHasEditor() ? effFlagsHasEditor : 0) | effFlagsHasVu | effFlagsCanReplacing);
   EXPECT_EQ(e.initialDelay, 0);
   EXPECT_EQ(e.realQualities, 0);
   EXPECT_EQ(e.offQualities, 0);
@@ -84,11 +84,26 @@ TEST_F(EntryTest, ExtendedRequestsAreNotAnswered) {
 }
 
 TEST_F(EntryTest, EditorRectangleIsTheFixedWindowSize) {
+  if (!pluginHasEditor()) GTEST_SKIP() << "this plug-in has no editor";
   ERect* rect = nullptr;
   EXPECT_NE(fx.dispatch(effEditGetRect, 0, 0, &rect), 0);
   ASSERT_NE(rect, nullptr);
   EXPECT_EQ(rect->right - rect->left, 654);
   EXPECT_EQ(rect->bottom - rect->top, 431);
+}
+
+// A plug-in without an editor answers every editor request with 0, so a host
+// that asks regardless opens no window and shows its own parameter view.
+TEST_F(EntryTest, WithoutAnEditorNoEditorRequestIsAnswered) {
+  if (pluginHasEditor()) GTEST_SKIP() << "this plug-in has an editor";
+  ERect* rect = nullptr;
+  EXPECT_EQ(fx.dispatch(effEditGetRect, 0, 0, &rect), 0);
+  EXPECT_EQ(rect, nullptr);
+  char window[64] = {};
+  EXPECT_EQ(fx.dispatch(effEditOpen, 0, 0, window), 0);
+  EXPECT_EQ(fx.dispatch(effEditIdle), 0);
+  EXPECT_EQ(fx.dispatch(effEditClose), 0);
+  EXPECT_EQ(fx.paramDisplay(3), "-10.0");
 }
 
 TEST_F(EntryTest, TwoInstancesAreIndependent) {

@@ -19,7 +19,7 @@ VstIntPtr expectedAnswer(std::int32_t opcode, bool withPointer) {
   switch (opcode) {
     case effGetProgram: return 0;
     case effIdentify: return fourCharCode('N', 'v', 'E', 'f');
-    default: return withPointer && opcode == effEditGetRect ? -1 : 0;  // -1: any non-zero
+    default: return withPointer && opcode == effEditGetRect && pluginHasEditor() ? -1 : 0;  // -1: any non-zero
   }
 }
 

@@ -10,4 +10,6 @@ const host::PluginLibrary& library() {
   return linkedIn;
 }
 
+bool pluginHasEditor() { return true; }
+
 }  // namespace orvalis::plugintest

@@ -16,6 +16,9 @@ namespace orvalis::plugintest {
 // The plug-in under test: linked in natively, the DLL loaded once by the
 // Windows test program's main.
 const host::PluginLibrary& library();
+// Whether the plug-in under test opens an editor window: the Linux library
+// has none yet, and tells its host so.
+bool pluginHasEditor();
 
 // A fresh instance for each test, created with the recording host callback.
 class PluginTest : public ::testing::Test {
