@@ -180,11 +180,14 @@ class Session:
         command = ["ardour7-export", "-b", "float", "-o", out, self.dir, self.name]
         # On a machine loaded by other work, ardour7-export now and then
         # stalls for good at the start of the export (its own progress
-        # reads 0.0%); a normal export here takes seconds. One more try.
+        # reads 0.0%), or aborts in its own teardown ("double free or
+        # corruption"; valgrind finds no error in the plug-in on the same
+        # export). A normal export here takes seconds. One more try, and
+        # the second failure stands.
         try:
             run(command, self.env, timeout=120)
-        except subprocess.TimeoutExpired:
-            print("ardour7-export stalled; trying once more")
+        except (subprocess.TimeoutExpired, Failure) as first:
+            print(f"ardour7-export failed once, trying again: {first}")
             run(command, self.env, timeout=120)
         return read_wav(out)
 
