@@ -126,43 +126,37 @@ DD evaluate(const Series& s, DD t) {
   return v;
 }
 
-// sin r / r in z = r^2, |r| <= pi/4: (-1)^k / (2k+1)!
-constexpr Series sinSeries() {
+// A series whose coefficients follow c[0] = 1, c[k] = c[k-1] / step(k),
+// negated at each step for an alternating series.
+template <class Step>
+constexpr Series recurrentSeries(int terms, int exactTerms, bool alternating, Step step) {
   Series s{};
-  s.terms = 12;
-  s.exactTerms = 5;
+  s.terms = terms;
+  s.exactTerms = exactTerms;
   DD c = {1.0, 0.0};
   for (int k = 0; k < s.terms; ++k) {
-    if (k > 0) c = neg(div(c, double(2 * k * (2 * k + 1))));
+    if (k > 0) {
+      c = div(c, step(k));
+      if (alternating) c = neg(c);
+    }
     s.c[k] = c;
   }
   return s;
+}
+
+// sin r / r in z = r^2, |r| <= pi/4: (-1)^k / (2k+1)!
+constexpr Series sinSeries() {
+  return recurrentSeries(12, 5, true, [](int k) { return double(2 * k * (2 * k + 1)); });
 }
 
 // cos r in z = r^2: (-1)^k / (2k)!
 constexpr Series cosSeries() {
-  Series s{};
-  s.terms = 13;
-  s.exactTerms = 6;
-  DD c = {1.0, 0.0};
-  for (int k = 0; k < s.terms; ++k) {
-    if (k > 0) c = neg(div(c, double((2 * k - 1) * 2 * k)));
-    s.c[k] = c;
-  }
-  return s;
+  return recurrentSeries(13, 6, true, [](int k) { return double((2 * k - 1) * 2 * k); });
 }
 
 // exp g, |g| <= 0.35: 1 / k!
 constexpr Series expSeries() {
-  Series s{};
-  s.terms = 19;
-  s.exactTerms = 8;
-  DD c = {1.0, 0.0};
-  for (int k = 0; k < s.terms; ++k) {
-    if (k > 0) c = div(c, double(k));
-    s.c[k] = c;
-  }
-  return s;
+  return recurrentSeries(19, 8, false, [](int k) { return double(k); });
 }
 
 // atanh(s) / s in w = s^2, |s| <= 0.172: 1 / (2k+1)
