@@ -98,7 +98,8 @@ Stereo musicLike(double sampleRate, double seconds = 6.0) {
 Stereo lookAheadWorstCase(double seconds = 6.0) {
   const std::vector<double> cycle = benchsignals::lookAheadWorstCaseCycle();
   Stereo s(blockFrames(seconds, 44100.0));
-  for (std::size_t i = 0; i < s.frames(); ++i) s.left[i] = s.right[i] = benchsignals::lookAheadWorstCaseSample(i, cycle);
+  for (std::size_t i = 0; i < s.frames(); ++i)
+    s.left[i] = s.right[i] = benchsignals::lookAheadWorstCaseSample(i, cycle);
   return s;
 }
 
@@ -214,7 +215,8 @@ void BM_SilenceAfterLoud(benchmark::State& state) {
   for (auto _ : state) {
     if (block++ % silentBlocks == 0) {
       for (std::size_t first = 0; first < loud.frames(); first += kBlockFrames) {
-        float* inputs[2] = {const_cast<float*>(loud.left.data() + first), const_cast<float*>(loud.right.data() + first)};
+        float* inputs[2] = {const_cast<float*>(loud.left.data() + first),
+                            const_cast<float*>(loud.right.data() + first)};
         effect.process(inputs, outputs, kBlockFrames);
       }
     }
@@ -232,7 +234,16 @@ void BM_MusicAtRate(benchmark::State& state) {
   const Stereo music = musicLike(sampleRate, 2.0);
   runSignal(state, music, sampleRate, 1.0f);
 }
-BENCHMARK(BM_MusicAtRate)->ArgName("Hz")->Arg(8000)->Arg(22050)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000)->Arg(384000)->UseManualTime();
+BENCHMARK(BM_MusicAtRate)
+    ->ArgName("Hz")
+    ->Arg(8000)
+    ->Arg(22050)
+    ->Arg(44100)
+    ->Arg(48000)
+    ->Arg(96000)
+    ->Arg(192000)
+    ->Arg(384000)
+    ->UseManualTime();
 
 }  // namespace
 

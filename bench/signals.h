@@ -25,8 +25,9 @@ inline void musicLikeFrame(std::size_t i, double sampleRate, std::uint32_t& seed
   const double t = static_cast<double>(i) / sampleRate;
   const double noteT = static_cast<double>(i % noteFrames) / sampleRate;
   const double noteHz = kNotesHz[(i / noteFrames * 5) % 8];
-  const double pluck = std::exp(-6.0 * noteT) * (std::sin(kTwoPi * noteHz * t) + 0.5 * std::sin(kTwoPi * 2 * noteHz * t) +
-                                                 0.25 * std::sin(kTwoPi * 3 * noteHz * t));
+  const double pluck =
+      std::exp(-6.0 * noteT) * (std::sin(kTwoPi * noteHz * t) + 0.5 * std::sin(kTwoPi * 2 * noteHz * t) +
+                                0.25 * std::sin(kTwoPi * 3 * noteHz * t));
   const double bass = std::sin(kTwoPi * 55.0 * t);
   const double beatT = static_cast<double>(i % beatFrames) / sampleRate;
   const double kick = std::exp(-25.0 * beatT) * std::sin(kTwoPi * (50.0 + 120.0 * std::exp(-40.0 * beatT)) * beatT);

@@ -22,8 +22,8 @@ using u64 = std::uint64_t;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-using floatbits::kSignBit;
 using floatbits::kFracMask;
+using floatbits::kSignBit;
 
 using floatbits::bitsOf;
 using floatbits::fromBits;
@@ -182,21 +182,17 @@ constexpr double kSqrt2 = 0x1.6a09e667f3bcdp+0;
 // Leading 1280 bits of 2/pi, enough to reduce the largest double exactly.
 constexpr int kTwoOverPiWords = 40;
 constexpr u32 kTwoOverPi[kTwoOverPiWords] = {
-    0xa2f9836e, 0x4e441529, 0xfc2757d1, 0xf534ddc0, 0xdb629599, 0x3c439041,
-    0xfe5163ab, 0xdebbc561, 0xb7246e3a, 0x424dd2e0, 0x06492eea, 0x09d1921c,
-    0xfe1deb1c, 0xb129a73e, 0xe88235f5, 0x2ebb4484, 0xe99c7026, 0xb45f7e41,
-    0x3991d639, 0x835339f4, 0x9c845f8b, 0xbdf9283b, 0x1ff897ff, 0xde05980f,
-    0xef2f118b, 0x5a0a6d1f, 0x6d367ecf, 0x27cb09b7, 0x4f463f66, 0x9e5fea2d,
-    0x7527bac7, 0xebe5f17b, 0x3d0739f7, 0x8a5292ea, 0x6bfb5fb1, 0x1f8d5d08,
-    0x56033046, 0xfc7b6bab, 0xf0cfbc20, 0x9af4361d,
+    0xa2f9836e, 0x4e441529, 0xfc2757d1, 0xf534ddc0, 0xdb629599, 0x3c439041, 0xfe5163ab, 0xdebbc561,
+    0xb7246e3a, 0x424dd2e0, 0x06492eea, 0x09d1921c, 0xfe1deb1c, 0xb129a73e, 0xe88235f5, 0x2ebb4484,
+    0xe99c7026, 0xb45f7e41, 0x3991d639, 0x835339f4, 0x9c845f8b, 0xbdf9283b, 0x1ff897ff, 0xde05980f,
+    0xef2f118b, 0x5a0a6d1f, 0x6d367ecf, 0x27cb09b7, 0x4f463f66, 0x9e5fea2d, 0x7527bac7, 0xebe5f17b,
+    0x3d0739f7, 0x8a5292ea, 0x6bfb5fb1, 0x1f8d5d08, 0x56033046, 0xfc7b6bab, 0xf0cfbc20, 0x9af4361d,
 };
 
 // 32 bits of 2/pi starting `skip` bits after the binary point; the bits
 // before the point (skip < 0) are zeros.
 u32 twoOverPiBits(int skip) {
-  auto word = [](int i) -> u32 {
-    return (i < 0 || i >= kTwoOverPiWords) ? 0 : kTwoOverPi[i];
-  };
+  auto word = [](int i) -> u32 { return (i < 0 || i >= kTwoOverPiWords) ? 0 : kTwoOverPi[i]; };
   int i = skip >= 0 ? skip / 32 : -((31 - skip) / 32);
   int s = skip - 32 * i;
   u32 w = word(i) << s;
@@ -292,8 +288,10 @@ double scaleRounded(DD v, int n) {
   double k = uh >= 0x1p52 ? uh : (uh + 0x1p52) - 0x1p52;
   double d = (uh - k) + ul;
   bool odd = (std::int64_t(k) & 1) != 0;
-  if (d > 0.5 || (d == 0.5 && odd)) k += 1.0;
-  else if (d < -0.5 || (d == -0.5 && odd)) k -= 1.0;
+  if (d > 0.5 || (d == 0.5 && odd))
+    k += 1.0;
+  else if (d < -0.5 || (d == -0.5 && odd))
+    k -= 1.0;
   return k * 0x1p-1074;
 }
 
@@ -353,9 +351,8 @@ double pow10(double x) {
   // 10^23 lies exactly halfway between two doubles, the only power of ten
   // that does; no approximation can round it, so small powers come from a
   // table of literals.
-  static constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23};
+  static constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23};
   if (x >= 0.0 && x <= 23.0 && nearestInt(x) == x) return kExact[int(x)];
 
   // 10^x = 2^n 2^f with n an integer and |f| <= 1/2.

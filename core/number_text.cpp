@@ -68,8 +68,7 @@ class BigNum {
   }
 
   void mulPow10(int k) {
-    static constexpr u32 kSmall[9] = {1,      10,      100,      1000,     10000,
-                                      100000, 1000000, 10000000, 100000000};
+    static constexpr u32 kSmall[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
     for (; k >= 9; k -= 9) mulSmall(1000000000);
     if (k > 0) mulSmall(kSmall[k]);
   }
@@ -191,10 +190,14 @@ int compareWithMidpoint(const BigNum& digits, int exp10, double a) {
   }
   BigNum lhs = digits;
   BigNum rhs(2 * m + 1);  // the midpoint is (2m + 1) 2^(e-1)
-  if (exp10 >= 0) lhs.mulPow10(exp10);
-  else rhs.mulPow10(-exp10);
-  if (e >= 1) rhs.shiftLeft(e - 1);
-  else lhs.shiftLeft(1 - e);
+  if (exp10 >= 0)
+    lhs.mulPow10(exp10);
+  else
+    rhs.mulPow10(-exp10);
+  if (e >= 1)
+    rhs.shiftLeft(e - 1);
+  else
+    lhs.shiftLeft(1 - e);
   return compare(lhs, rhs);
 }
 
@@ -299,8 +302,7 @@ double parseDecimal(const char* text) {
   }
 
   const double zero = negative ? -0.0 : 0.0;
-  const double inf = negative ? -std::numeric_limits<double>::infinity()
-                              : std::numeric_limits<double>::infinity();
+  const double inf = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
   if (count == 0) return zero;
   if (droppedNonZero) {
     // Stands for the dropped tail: above the kept digits, below the next step.
@@ -325,9 +327,12 @@ double parseDecimal(const char* text) {
   for (int i = 0; i < lead; ++i) top = top * 10 + u64(digits[i] - '0');
   int scale = int(exp10) + (count - lead);
   double z = double(static_cast<std::int64_t>(top));
-  if (scale < -300) z = z * maths::pow10(scale + 40) * 1e-40;
-  else if (scale > 290) z = z * maths::pow10(scale - 30) * 1e30;
-  else z = z * maths::pow10(scale);
+  if (scale < -300)
+    z = z * maths::pow10(scale + 40) * 1e-40;
+  else if (scale > 290)
+    z = z * maths::pow10(scale - 30) * 1e30;
+  else
+    z = z * maths::pow10(scale);
   if (!(z <= DBL_MAX)) z = DBL_MAX;
 
   BigNum exact;

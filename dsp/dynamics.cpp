@@ -14,8 +14,8 @@ constexpr double kInvLn10 = 0.4342944819032518;
 constexpr double kSqrt2 = 1.4142135623730951;
 
 // 1 / (2k + 1), the series of atanh(s) / s in z = s^2.
-constexpr double kAtanhTerm[12] = {1.0,        1.0 / 3,  1.0 / 5,  1.0 / 7,  1.0 / 9,  1.0 / 11,
-                                   1.0 / 13,   1.0 / 15, 1.0 / 17, 1.0 / 19, 1.0 / 21, 1.0 / 23};
+constexpr double kAtanhTerm[12] = {1.0,      1.0 / 3,  1.0 / 5,  1.0 / 7,  1.0 / 9,  1.0 / 11,
+                                   1.0 / 13, 1.0 / 15, 1.0 / 17, 1.0 / 19, 1.0 / 21, 1.0 / 23};
 
 }  // namespace
 

@@ -13,19 +13,19 @@
 
 namespace dsp {
 
-constexpr float kLevelScale = 32.768f;                       // peak to level inside the logarithm
-constexpr double kReleaseDenominator = 0.6542338728904724;   // band release length factor
-constexpr float kReleaseOffset = 4.25e-5f;                   // per-sample release offset
-constexpr float kReleaseSlope = 8.5e-5f;                     // release step lost per unit of gain
-constexpr float kStallStep = 1e-6f;                          // a release step below this has stalled
-constexpr float kStallRate = 1e-4f;                          // the rate that restarts a stalled release
+constexpr float kLevelScale = 32.768f;                      // peak to level inside the logarithm
+constexpr double kReleaseDenominator = 0.6542338728904724;  // band release length factor
+constexpr float kReleaseOffset = 4.25e-5f;                  // per-sample release offset
+constexpr float kReleaseSlope = 8.5e-5f;                    // release step lost per unit of gain
+constexpr float kStallStep = 1e-6f;                         // a release step below this has stalled
+constexpr float kStallRate = 1e-4f;                         // the rate that restarts a stalled release
 constexpr float kBandReleaseScale[kBands] = {0.6f, 0.8f, 1.0f};
 constexpr float kLimiterReleaseDivisor = 152.85052f;
 
 // One band compressor's terms for a block.
 struct CompressorSettings {
-  float threshold;      // linear
-  float k;              // compression constant (r - 1) / (1 - threshold)
+  float threshold;  // linear
+  float k;          // compression constant (r - 1) / (1 - threshold)
   float releaseScale;
 };
 
@@ -35,10 +35,10 @@ struct ReleaseTerms {
   float r5x;
 };
 
-float compressionConstant(float ratio, float threshold) noexcept;          // K, 0 for 1:1
+float compressionConstant(float ratio, float threshold) noexcept;  // K, 0 for 1:1
 CompressorSettings compressorSettings(int band, std::int16_t thresholdWorking, float ratioWorking) noexcept;
 ReleaseTerms releaseTerms(float sampleRate) noexcept;
-float limiterReleaseLength(float sampleRate) noexcept;                     // LM = SR / 152.85052
+float limiterReleaseLength(float sampleRate) noexcept;  // LM = SR / 152.85052
 
 // trunc((R5 / g - R5x) x scale), saturating at the 32-bit limit instead of
 // overflowing: a huge band peak gives a tiny g.
@@ -84,12 +84,10 @@ float limiterAttackRate(double x, float target, float releaseLengthLM) noexcept;
 
 // One frame of a band compressor with peak p: attack when p passes the
 // threshold and the new target is lower, then one release step.
-inline void compressorStep(DynamicsState& s, const CompressorSettings& c, const ReleaseTerms& rt,
-                           float p) noexcept {
+inline void compressorStep(DynamicsState& s, const CompressorSettings& c, const ReleaseTerms& rt, float p) noexcept {
   if (p > c.threshold) {
     const float over = static_cast<float>(static_cast<double>(p) - c.threshold);
-    const float target =
-        static_cast<float>((over / (static_cast<double>(over) * c.k + 1.0) + c.threshold) / p);
+    const float target = static_cast<float>((over / (static_cast<double>(over) * c.k + 1.0) + c.threshold) / p);
     if (target < s.gain) {
       s.gain = target;
       const std::int32_t m = releaseLength(rt, target, c.releaseScale);

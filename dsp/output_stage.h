@@ -22,8 +22,7 @@ struct DitherGenerator {
 // A sample times the output gain, with the dither noise r (0..511) when on.
 inline float applyOutputGain(float out, float gain, bool dither, std::uint32_t r) noexcept {
   if (!dither) return out * gain;
-  return static_cast<float>(static_cast<double>(r) * kDitherStep + static_cast<double>(out) * gain -
-                            kDitherOffset);
+  return static_cast<float>(static_cast<double>(r) * kDitherStep + static_cast<double>(out) * gain - kDitherOffset);
 }
 
 // The calling thread's dither generator state, kept in per-thread storage

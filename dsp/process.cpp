@@ -224,8 +224,7 @@ struct FrameLocals {
   DitherGenerator dither;
 };
 
-[[gnu::always_inline]] inline FrameLocals loadLocals(const BlockState& block, History& newer,
-                                                    History& older) noexcept {
+[[gnu::always_inline]] inline FrameLocals loadLocals(const BlockState& block, History& newer, History& older) noexcept {
   FrameLocals locals;
   for (int b = 0; b < kBands; ++b) {
     locals.compressor[b] = block.compressor[b];
@@ -265,8 +264,8 @@ struct FrameLocals {
 // shift without a copy.
 template <bool kDelayed, bool kDither, bool kNormalize>
 [[gnu::always_inline]] inline void runFrame(SignalState& state, const FrameTerms& terms, FrameLocals& locals,
-                                            const History& newer, History& older, const float* inL,
-                                            const float* inR, float* outL, float* outR, std::int32_t i) noexcept {
+                                            const History& newer, History& older, const float* inL, const float* inR,
+                                            float* outL, float* outR, std::int32_t i) noexcept {
   const BlockPlan& plan = terms.plan;
   const PairF x = finitePairOrZero(PairF{inL[i], inR[i]});
   const PairD xd = widen(x);
@@ -328,8 +327,7 @@ template <bool kDelayed, bool kDither, bool kNormalize>
     const float gainLow = locals.compressor[2].gain;
     const float gainMaster = locals.limiter.gain;
     highMidCaptures.take(highMid, aboveHighMid, belowHighMid, QuadF{gainHigh, gainHigh, gainMid, gainMid});
-    lowMasterCaptures.take(lowMaster, aboveLowMaster, belowLowMaster,
-                           QuadF{gainLow, gainLow, gainMaster, gainMaster});
+    lowMasterCaptures.take(lowMaster, aboveLowMaster, belowLowMaster, QuadF{gainLow, gainLow, gainMaster, gainMaster});
   }
   PairF delayed;
   if constexpr (kDelayed) {
@@ -375,9 +373,8 @@ template <bool kDelayed, bool kDither, bool kNormalize>
 // The locals back into the block. Without the delay every frame wrote slot 0
 // and read it back at once: only the last frame's values are left there.
 template <bool kDelayed>
-[[gnu::always_inline]] inline void storeLocals(const FrameLocals& locals, const History& newer,
-                                               const History& older, BlockState& block, SignalState& state,
-                                               std::int32_t frames) noexcept {
+[[gnu::always_inline]] inline void storeLocals(const FrameLocals& locals, const History& newer, const History& older,
+                                               BlockState& block, SignalState& state, std::int32_t frames) noexcept {
   if (!kDelayed && frames > 0) {
     for (int b = 0; b < kBands; ++b) {
       state.delayLeft[b][0] = static_cast<float>(newer.y[b][kLeftLane]);
@@ -430,14 +427,11 @@ template <bool kDelayed, bool kDither, bool kNormalize>
   FrameLocals locals = loadLocals(block, newer, older);
   std::int32_t i = 0;
   for (; i + 1 < frames; i += 2) {
-    runFrame<kDelayed, kDither, kNormalize>(state, terms, locals, newer, older, inL, inR, outL, outR,
-                                            i);
-    runFrame<kDelayed, kDither, kNormalize>(state, terms, locals, older, newer, inL, inR, outL, outR,
-                                            i + 1);
+    runFrame<kDelayed, kDither, kNormalize>(state, terms, locals, newer, older, inL, inR, outL, outR, i);
+    runFrame<kDelayed, kDither, kNormalize>(state, terms, locals, older, newer, inL, inR, outL, outR, i + 1);
   }
   if (i < frames) {
-    runFrame<kDelayed, kDither, kNormalize>(state, terms, locals, newer, older, inL, inR, outL, outR,
-                                            i);
+    runFrame<kDelayed, kDither, kNormalize>(state, terms, locals, newer, older, inL, inR, outL, outR, i);
     std::swap(newer, older);
   }
   storeLocals<kDelayed>(locals, newer, older, block, state, frames);

@@ -98,8 +98,8 @@ RmsReading readRms(SignalState& s, bool reset) noexcept {
 CaptureReading takeCaptures(SignalState& s, int section) noexcept {
   CaptureRecord& left = s.captures[section][kLeft];
   CaptureRecord& right = s.captures[section][kRight];
-  return {left.max.exchange(0.0f),       left.min.exchange(0.0f),       right.max.exchange(0.0f),
-          right.min.exchange(0.0f),      left.gainAtMax.exchange(0.0f), left.gainAtMin.exchange(0.0f),
+  return {left.max.exchange(0.0f),        left.min.exchange(0.0f),       right.max.exchange(0.0f),
+          right.min.exchange(0.0f),       left.gainAtMax.exchange(0.0f), left.gainAtMin.exchange(0.0f),
           right.gainAtMax.exchange(0.0f), right.gainAtMin.exchange(0.0f)};
 }
 

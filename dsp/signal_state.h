@@ -10,9 +10,9 @@
 namespace dsp {
 
 constexpr int kBands = units::kNumBands;  // High, Mid, Low
-constexpr int kSections = 4;          // the three bands and the master
+constexpr int kSections = 4;              // the three bands and the master
 constexpr int kMasterSection = 3;
-constexpr int kDelaySlots = 441;      // 440 in use with look-ahead on; the last is spare
+constexpr int kDelaySlots = 441;  // 440 in use with look-ahead on; the last is spare
 constexpr int kLookAheadLength = 440;
 // Frames a sample spends in the look-ahead: the band delay and the master
 // delay each hold it for all but one of their slots.

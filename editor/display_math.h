@@ -5,7 +5,7 @@
 
 constexpr std::int32_t kGlareMaskWidth = 44;
 constexpr std::int32_t kGlareMaskHeight = 18;
-constexpr std::int32_t kGlareWidth = 42;   // the part of the mask that is applied
+constexpr std::int32_t kGlareWidth = 42;  // the part of the mask that is applied
 constexpr std::int32_t kGlareHeight = 16;
 
 // Per display (High, Mid, Low, master), per mask pixel [x][y]: a screen blend

@@ -46,12 +46,18 @@ constexpr Rgb kIcy[kNumDisplayColours] = {
 
 std::int32_t* fieldOf(DisplaySettings& s, SettingField field) noexcept {
   switch (field) {
-    case SettingField::NormalizeTarget: return &s.normalizeTarget;
-    case SettingField::PeakHoldTicks: return &s.peakHoldTicks;
-    case SettingField::ColourScheme: return &s.colourScheme;
-    case SettingField::ZoomRange: return &s.zoomRange;
-    case SettingField::DisplaySpeed: return &s.displaySpeed;
-    case SettingField::None: break;
+    case SettingField::NormalizeTarget:
+      return &s.normalizeTarget;
+    case SettingField::PeakHoldTicks:
+      return &s.peakHoldTicks;
+    case SettingField::ColourScheme:
+      return &s.colourScheme;
+    case SettingField::ZoomRange:
+      return &s.zoomRange;
+    case SettingField::DisplaySpeed:
+      return &s.displaySpeed;
+    case SettingField::None:
+      break;
   }
   return nullptr;
 }
@@ -128,10 +134,14 @@ void applyColourScheme(DisplaySettings& s) noexcept {
 
 ZoomLimits zoomLimits(std::int32_t zoomRange) noexcept {
   switch (zoomRange) {
-    case 0: return {true, 1, 10};
-    case 1: return {true, 1, 20};
-    case 2: return {true, 2, 32};
-    default: return {false, 1, 20};
+    case 0:
+      return {true, 1, 10};
+    case 1:
+      return {true, 1, 20};
+    case 2:
+      return {true, 2, 32};
+    default:
+      return {false, 1, 20};
   }
 }
 

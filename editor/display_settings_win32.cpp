@@ -125,7 +125,8 @@ void applyDisplaySettings(HMENU menu, MultibandEditor& editor) {
   const ZoomLimits limits = zoomLimits(settings.zoomRange);
   if (limits.valid) {
     for (WidgetId id : kZoomWidgets)
-      if (ZoomFader* z = st.widgets[id].zoom) z->setRange(static_cast<float>(limits.min), static_cast<float>(limits.max));
+      if (ZoomFader* z = st.widgets[id].zoom)
+        z->setRange(static_cast<float>(limits.min), static_cast<float>(limits.max));
     for (WidgetId id : kZoomWidgets) {
       const std::int32_t param = kWidgets[static_cast<std::size_t>(id)].param;
       // Read and written as one change, so that a program loaded in between

@@ -12,17 +12,17 @@
 // --- press and drag orders ---------------------------------------------------
 
 // Handle grabs: the order in which one press tries the faders' handles.
-inline constexpr std::array<WidgetId, 15> kGrabOrder{
-    kWidgetZoomMaster, kWidgetOutput, kWidgetThrLimiter, kWidgetThrH,  kWidgetRatioH,
-    kWidgetThrM,       kWidgetRatioM, kWidgetThrL,       kWidgetRatioL, kWidgetZoomH,
-    kWidgetZoomM,      kWidgetZoomL,  kWidgetMixH,       kWidgetMixM,  kWidgetMixL};
+inline constexpr std::array<WidgetId, 15> kGrabOrder{kWidgetZoomMaster, kWidgetOutput, kWidgetThrLimiter, kWidgetThrH,
+                                                     kWidgetRatioH,     kWidgetThrM,   kWidgetRatioM,     kWidgetThrL,
+                                                     kWidgetRatioL,     kWidgetZoomH,  kWidgetZoomM,      kWidgetZoomL,
+                                                     kWidgetMixH,       kWidgetMixM,   kWidgetMixL};
 
 // Fine steps on the tracks beside the handles, and the faders a move with the
 // button held may drag: both by control code 10..21, 4..6.
-inline constexpr std::array<WidgetId, 15> kDragOrder{
-    kWidgetThrH,  kWidgetRatioH, kWidgetThrM,  kWidgetRatioM, kWidgetThrL,       kWidgetRatioL,
-    kWidgetZoomH, kWidgetZoomM,  kWidgetZoomL, kWidgetMixH,   kWidgetMixM,       kWidgetMixL,
-    kWidgetZoomMaster, kWidgetOutput, kWidgetThrLimiter};
+inline constexpr std::array<WidgetId, 15> kDragOrder{kWidgetThrH,       kWidgetRatioH, kWidgetThrM,      kWidgetRatioM,
+                                                     kWidgetThrL,       kWidgetRatioL, kWidgetZoomH,     kWidgetZoomM,
+                                                     kWidgetZoomL,      kWidgetMixH,   kWidgetMixM,      kWidgetMixL,
+                                                     kWidgetZoomMaster, kWidgetOutput, kWidgetThrLimiter};
 
 // How a click turns a button's state into the value sent: the four global
 // switches go to 1 from 0 and to 0 from anything else, the band switches to

@@ -161,7 +161,9 @@ constexpr std::int32_t kEntryBoxHeight = kValueBoxHeight;
 constexpr EntryBoxLayout entryBoxOver(WidgetId id, std::int32_t x) {
   return {id, x, kWidgets[static_cast<std::size_t>(id)].boxY};
 }
-constexpr EntryBoxLayout entryBoxOver(WidgetId id) { return entryBoxOver(id, kWidgets[static_cast<std::size_t>(id)].boxX); }
+constexpr EntryBoxLayout entryBoxOver(WidgetId id) {
+  return entryBoxOver(id, kWidgets[static_cast<std::size_t>(id)].boxX);
+}
 // The layout itself puts the ratio entry boxes at x 103, their value boxes at 104.
 constexpr std::int32_t kRatioEntryBoxX = 103;
 inline constexpr std::array<EntryBoxLayout, kNumEntryBoxes> kEntryBoxes{{
@@ -258,9 +260,9 @@ enum BitmapSlot : std::int32_t {
   kNumBitmaps,
 };
 inline constexpr std::array<std::int32_t, kNumBitmaps> kBitmapIds{
-    IDB_BACKGROUND,  IDB_OUTPUT_METER_LIT, IDB_GR_METER_LIT, IDB_HANDLE_RED,  IDB_HANDLE_BLUE,
-    IDB_HANDLE_GREEN, IDB_ZOOM_HANDLE,     IDB_LOOKAHEAD_LIT, IDB_NORMALIZE_LIT, IDB_DITHER_LIT,
-    IDB_BYPASS_LIT,  IDB_ON_LIT,           IDB_GLARE};
+    IDB_BACKGROUND,   IDB_OUTPUT_METER_LIT, IDB_GR_METER_LIT,  IDB_HANDLE_RED,    IDB_HANDLE_BLUE,
+    IDB_HANDLE_GREEN, IDB_ZOOM_HANDLE,      IDB_LOOKAHEAD_LIT, IDB_NORMALIZE_LIT, IDB_DITHER_LIT,
+    IDB_BYPASS_LIT,   IDB_ON_LIT,           IDB_GLARE};
 
 // The slot of a bitmap id, or -1.
 constexpr std::int32_t bitmapSlot(std::int32_t id) {

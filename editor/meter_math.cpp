@@ -115,7 +115,8 @@ std::int32_t gainReductionHold(std::int32_t& holdPos, std::uint8_t& holdCount, s
   }
   if (holdCount == 0) holdPos = p;
   holdCount = nextHoldCount(holdCount, peakHoldTicks);
-  const bool drawn = holdPos > kGainReductionHoldOffset && holdPos < kGainReductionHoldOffset + kGainReductionStripHeight;
+  const bool drawn =
+      holdPos > kGainReductionHoldOffset && holdPos < kGainReductionHoldOffset + kGainReductionStripHeight;
   return drawn ? holdPos - kGainReductionHoldOffset : -1;
 }
 
@@ -159,4 +160,3 @@ bool displayShown(std::int32_t display, float bandOnWorking, bool bypass) noexce
   if (display >= kMasterDisplay) return true;
   return truncateToInt32(bandOnWorking) != 0;
 }
-

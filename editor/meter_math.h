@@ -86,4 +86,3 @@ ThresholdLines thresholdLines(float threshold, std::int32_t zoom) noexcept;
 // Whether a display shows its traces: for a band its On working value
 // truncated to an integer, for the master always; nothing while bypassed.
 bool displayShown(std::int32_t display, float bandOnWorking, bool bypass) noexcept;
-

@@ -53,8 +53,8 @@ void createEntryBoxes(EditorState& st, HWND window) {
     // Enter must insert a line break, which commits the box. A box one line
     // high refuses a second line unless it may scroll, whatever its
     // formatting rectangle says.
-    HWND box = CreateWindowExA(0, "EDIT", "---", WS_CHILD | WS_VISIBLE | ES_CENTER | ES_MULTILINE | ES_AUTOVSCROLL,
-                               e.x, e.y, kEntryBoxWidth, kEntryBoxHeight, window, nullptr, module(), nullptr);
+    HWND box = CreateWindowExA(0, "EDIT", "---", WS_CHILD | WS_VISIBLE | ES_CENTER | ES_MULTILINE | ES_AUTOVSCROLL, e.x,
+                               e.y, kEntryBoxWidth, kEntryBoxHeight, window, nullptr, module(), nullptr);
     st.entryBoxes[i] = box;
     if (!box) continue;
     SendMessageA(box, WM_SETFONT, reinterpret_cast<WPARAM>(shared().valueFont), TRUE);
@@ -119,7 +119,8 @@ std::int32_t MultibandEditor::open(void* parentWindow) {
   createEntryBoxes(st, window);
   st.contextMenu = LoadMenuA(module(), MAKEINTRESOURCEA(IDM_CONTEXT_MENU));
   applyDisplaySettings(static_cast<HMENU>(st.contextMenu), *this);
-  for (const RefreshTimer& t : kRefreshTimers) SetTimer(window, static_cast<UINT_PTR>(t.id), t.periodMs, refreshTimerProc);
+  for (const RefreshTimer& t : kRefreshTimers)
+    SetTimer(window, static_cast<UINT_PTR>(t.id), t.periodMs, refreshTimerProc);
   ReleaseDC(window, windowDc);
 
   if (backgroundMissing) {
@@ -194,4 +195,3 @@ void MultibandEditor::update() {
     setZoom(st, id, static_cast<float>(live.int32Field(kWidgets[static_cast<std::size_t>(id)].param)->get()));
   redrawTracesFromHistory(*this);
 }
-

@@ -174,7 +174,8 @@ void refreshDisplays(MultibandEditor& editor) {
   bool shown[kNumDisplays];
   for (std::int32_t d = 0; d < kNumDisplays; ++d) {
     zoom[d] = live.int32Field(kZoomParam[d])->get();
-    threshold[d] = d < kNumBands ? units::thresholdGainForDisplay(live.threshold[d].get()) : link.limiterThresholdGain();
+    threshold[d] =
+        d < kNumBands ? units::thresholdGainForDisplay(live.threshold[d].get()) : link.limiterThresholdGain();
     shown[d] = displayShown(d, d < kNumBands ? live.bandOn[d].get() : 1.0f, bypass);
   }
   for (std::int32_t d = 0; d < kNumDisplays; ++d) {

@@ -61,12 +61,17 @@ BoxText valueBoxText(DisplayType type, float value, bool bandOff) noexcept;
 // The parameter display rule whose number a box shows.
 constexpr TextKind numberRule(DisplayType type) noexcept {
   switch (type) {
-    case DisplayType::OutputGain: return TextKind::Output;
+    case DisplayType::OutputGain:
+      return TextKind::Output;
     case DisplayType::LimiterThreshold:
-    case DisplayType::Threshold: return TextKind::Threshold;
-    case DisplayType::MixLevel: return TextKind::Mix;
-    case DisplayType::Ratio: return TextKind::Ratio;
-    case DisplayType::None: break;
+    case DisplayType::Threshold:
+      return TextKind::Threshold;
+    case DisplayType::MixLevel:
+      return TextKind::Mix;
+    case DisplayType::Ratio:
+      return TextKind::Ratio;
+    case DisplayType::None:
+      break;
   }
   return TextKind::None;
 }

@@ -13,8 +13,8 @@ constexpr std::int32_t kZoomHandleHeight = 21;
 // Draws a handle bitmap at (x, top) and restores the rest of its track strip
 // around it: the handle's own rectangle is clipped out of the restore, so the
 // handle is never erased and redrawn (no flicker).
-void drawHandleOverTrack(HWND window, HDC background, HBITMAP bitmap, std::int32_t x, std::int32_t width, std::int32_t top, std::int32_t handleHeight, std::int32_t stripTop,
-                         std::int32_t stripHeight) {
+void drawHandleOverTrack(HWND window, HDC background, HBITMAP bitmap, std::int32_t x, std::int32_t width,
+                         std::int32_t top, std::int32_t handleHeight, std::int32_t stripTop, std::int32_t stripHeight) {
   HDC dc = GetDC(window);
   if (!dc) return;
   DrawStateA(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(bitmap), 0, x, top, width, handleHeight, DST_BITMAP);
@@ -26,7 +26,13 @@ void drawHandleOverTrack(HWND window, HDC background, HBITMAP bitmap, std::int32
 }  // namespace
 
 Fader::Fader(HWND w, HBITMAP handle, HDC bg, const WidgetLayout& l, Geometry geometry)
-    : layout(&l), window(w), background(bg), handleBitmap(handle), min(l.min), max(l.max), value(l.min),
+    : layout(&l),
+      window(w),
+      background(bg),
+      handleBitmap(handle),
+      min(l.min),
+      max(l.max),
+      value(l.min),
       geometry_(geometry) {}
 
 void Fader::setValue(float v) {

@@ -75,7 +75,7 @@ PortRange portRange(const ControlPort& port) noexcept {
 double portFromWorking(const ControlPort& port, double working) noexcept {
   if (isSwitch(port)) {
     const bool on = info(port).text == TextKind::FloatSwitch ? switchIsOn(static_cast<float>(working))
-                                                              : truncateToInt16(working) != 0;
+                                                             : truncateToInt16(working) != 0;
     return on != port.inverted ? 1.0 : 0.0;
   }
   // A ratio is stored quantised; its number is that of the exact step, not

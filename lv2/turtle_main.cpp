@@ -25,9 +25,12 @@ using namespace lv2ports;
 
 const char* const kPrefixes =
     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
-    "@prefix lv2: <" LV2_CORE_PREFIX "> .\n"
-    "@prefix pprops: <" LV2_PORT_PROPS_PREFIX "> .\n"
-    "@prefix pset: <" LV2_PRESETS_PREFIX "> .\n"
+    "@prefix lv2: <" LV2_CORE_PREFIX
+    "> .\n"
+    "@prefix pprops: <" LV2_PORT_PROPS_PREFIX
+    "> .\n"
+    "@prefix pset: <" LV2_PRESETS_PREFIX
+    "> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix units: <" LV2_UNITS_PREFIX "> .\n\n";
 
@@ -42,7 +45,9 @@ std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 std::string presetUri(const char* name) {
   std::string slug;
   for (const char* c = name; *c; ++c) {
-    slug += std::isalnum(static_cast<unsigned char>(*c)) ? static_cast<char>(std::tolower(static_cast<unsigned char>(*c))) : '-';
+    slug += std::isalnum(static_cast<unsigned char>(*c))
+                ? static_cast<char>(std::tolower(static_cast<unsigned char>(*c)))
+                : '-';
   }
   return "<" + std::string(kPresetUriPrefix) + slug + ">";
 }
@@ -51,9 +56,12 @@ std::string controlUnit(const ControlPort& port) {
   switch (kParams[port.param].text) {
     case TextKind::Threshold:
     case TextKind::Mix:
-    case TextKind::Output: return "units:db";
-    case TextKind::Ratio: return "[ a units:Unit ; rdfs:label \"ratio\" ; units:symbol \":1\" ; units:render \"%.1f:1\" ]";
-    default: return "";
+    case TextKind::Output:
+      return "units:db";
+    case TextKind::Ratio:
+      return "[ a units:Unit ; rdfs:label \"ratio\" ; units:symbol \":1\" ; units:render \"%.1f:1\" ]";
+    default:
+      return "";
   }
 }
 
@@ -148,7 +156,8 @@ std::string presetsTurtle(ProgramTable& programs) {
 std::string manifestTurtle(const ProgramTable& programs, const std::string& binary) {
   std::ostringstream out;
   out << kPrefixes;
-  out << "<" << kPluginUri << ">\n  a lv2:Plugin ;\n  lv2:binary <" << binary << "> ;\n  rdfs:seeAlso <orvalis.ttl> .\n\n";
+  out << "<" << kPluginUri << ">\n  a lv2:Plugin ;\n  lv2:binary <" << binary
+      << "> ;\n  rdfs:seeAlso <orvalis.ttl> .\n\n";
   for (std::int32_t p = 0; p < kNumFactoryPrograms; ++p) {
     out << presetUri(programs[p].name) << "\n  a pset:Preset ;\n  lv2:appliesTo <" << kPluginUri
         << "> ;\n  rdfs:seeAlso <presets.ttl> .\n\n";
@@ -176,7 +185,6 @@ int main(int argc, char** argv) {
   auto programs = std::make_unique<ProgramTable>();
   writeFactoryPrograms(*programs);
   const bool ok = write(dir + "/manifest.ttl", manifestTurtle(*programs, argv[2])) &&
-                  write(dir + "/orvalis.ttl", pluginTurtle()) &&
-                  write(dir + "/presets.ttl", presetsTurtle(*programs));
+                  write(dir + "/orvalis.ttl", pluginTurtle()) && write(dir + "/presets.ttl", presetsTurtle(*programs));
   return ok ? 0 : 1;
 }

@@ -43,13 +43,27 @@ void parameterDisplay(std::int32_t index, LiveValues& live, char* text) {
     case TextKind::FloatSwitch:
       copyText(text, switchIsOn(live.floatField(index)->get()) ? "On" : "Off");
       return;
-    case TextKind::FlagSwitch: copyText(text, integer() != 0 ? "On" : "Off"); return;
-    case TextKind::Ratio: writeNumber(text, displayNumber(kind, live.floatField(index)->get()), 1); return;
+    case TextKind::FlagSwitch:
+      copyText(text, integer() != 0 ? "On" : "Off");
+      return;
+    case TextKind::Ratio:
+      writeNumber(text, displayNumber(kind, live.floatField(index)->get()), 1);
+      return;
     case TextKind::Threshold:
-    case TextKind::Mix: writeNumber(text, displayNumber(kind, static_cast<double>(integer())), 1); return;
-    case TextKind::Zoom: writeNumber(text, displayNumber(kind, static_cast<double>(integer())), 0); return;
-    case TextKind::Output: writeNumber(text, displayNumber(kind, static_cast<double>(integer())), 2); return;
-    case TextKind::Dashes: copyText(text, param_table::kDashes); return;
-    case TextKind::None: copyText(text, param_table::kSpareText); return;
+    case TextKind::Mix:
+      writeNumber(text, displayNumber(kind, static_cast<double>(integer())), 1);
+      return;
+    case TextKind::Zoom:
+      writeNumber(text, displayNumber(kind, static_cast<double>(integer())), 0);
+      return;
+    case TextKind::Output:
+      writeNumber(text, displayNumber(kind, static_cast<double>(integer())), 2);
+      return;
+    case TextKind::Dashes:
+      copyText(text, param_table::kDashes);
+      return;
+    case TextKind::None:
+      copyText(text, param_table::kSpareText);
+      return;
   }
 }

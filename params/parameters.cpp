@@ -28,20 +28,30 @@ float quantiseRatio(float value) noexcept {
 
 double displayNumber(TextKind rule, double working) noexcept {
   switch (rule) {
-    case TextKind::Threshold: return units::thresholdDecibels(working);
-    case TextKind::Ratio: return units::ratioDisplay(working);
-    case TextKind::Mix: return units::mixDecibels(working);
-    case TextKind::Output: return units::outputDecibels(working);
-    default: return working;
+    case TextKind::Threshold:
+      return units::thresholdDecibels(working);
+    case TextKind::Ratio:
+      return units::ratioDisplay(working);
+    case TextKind::Mix:
+      return units::mixDecibels(working);
+    case TextKind::Output:
+      return units::outputDecibels(working);
+    default:
+      return working;
   }
 }
 
 double workingFromDisplay(TextKind rule, double number) noexcept {
   switch (rule) {
-    case TextKind::Threshold: return units::thresholdWorkingFromDecibels(number);
-    case TextKind::Ratio: return units::ratioWorkingFromDisplay(number);
-    case TextKind::Mix: return units::mixWorkingFromDecibels(number);
-    case TextKind::Output: return units::outputWorkingFromDecibels(number);
-    default: return number;
+    case TextKind::Threshold:
+      return units::thresholdWorkingFromDecibels(number);
+    case TextKind::Ratio:
+      return units::ratioWorkingFromDisplay(number);
+    case TextKind::Mix:
+      return units::mixWorkingFromDecibels(number);
+    case TextKind::Output:
+      return units::outputWorkingFromDecibels(number);
+    default:
+      return number;
   }
 }

@@ -64,10 +64,10 @@ struct ParamInfo {
   const char* name;   // padded to ten characters, as hosts show it
   const char* label;  // unit, three characters
   ParamKind kind;
-  TextKind text;      // also the rule of the number the texts show
-  float hostScale;    // 0 where the value passes unscaled
+  TextKind text;    // also the rule of the number the texts show
+  float hostScale;  // 0 where the value passes unscaled
   ParamRange range;
-  float initial;      // the working value program 0 holds once loaded
+  float initial;  // the working value program 0 holds once loaded
 };
 
 namespace param_table {

@@ -22,9 +22,7 @@ void VSTCALL processReplacingEntry(AEffect* e, float** inputs, float** outputs, 
   effectOf(e)->processReplacing(inputs, outputs, frames);
 }
 
-void VSTCALL setParameterEntry(AEffect* e, std::int32_t index, float value) {
-  effectOf(e)->setParameter(index, value);
-}
+void VSTCALL setParameterEntry(AEffect* e, std::int32_t index, float value) { effectOf(e)->setParameter(index, value); }
 
 float VSTCALL getParameterEntry(AEffect* e, std::int32_t index) { return effectOf(e)->getParameter(index); }
 
@@ -81,12 +79,17 @@ void AudioEffect::setSampleRate(float sampleRate) {
 
 VstIntPtr AudioEffect::dispatcher(std::int32_t opcode, std::int32_t index, VstIntPtr value, void* ptr, float opt) {
   switch (opcode) {
-    case effOpen: open(); return 0;
-    case effClose: close(); return 1;
+    case effOpen:
+      open();
+      return 0;
+    case effClose:
+      close();
+      return 1;
     case effSetProgram:
       if (value >= 0 && value < numPrograms_) setProgram(static_cast<std::int32_t>(value));
       return 0;
-    case effGetProgram: return getProgram();
+    case effGetProgram:
+      return getProgram();
     case effSetProgramName:
       if (ptr) setProgramName(static_cast<const char*>(ptr));
       return 0;
@@ -102,9 +105,14 @@ VstIntPtr AudioEffect::dispatcher(std::int32_t opcode, std::int32_t index, VstIn
     case effGetParamName:
       if (ptr) getParameterName(index, static_cast<char*>(ptr));
       return 0;
-    case effGetVu: return 0;
-    case effSetSampleRate: setSampleRate(opt); return 0;
-    case effSetBlockSize: setBlockSize(static_cast<std::int32_t>(value)); return 0;
+    case effGetVu:
+      return 0;
+    case effSetSampleRate:
+      setSampleRate(opt);
+      return 0;
+    case effSetBlockSize:
+      setBlockSize(static_cast<std::int32_t>(value));
+      return 0;
     case effMainsChanged:
       if (value == 0) {
         suspend();
@@ -114,14 +122,17 @@ VstIntPtr AudioEffect::dispatcher(std::int32_t opcode, std::int32_t index, VstIn
       return 0;
     case effEditGetRect:
       return (editor_ && ptr) ? editor_->getRect(static_cast<ERect**>(ptr)) : 0;
-    case effEditOpen: return (editor_ && ptr) ? editor_->open(ptr) : 0;
+    case effEditOpen:
+      return (editor_ && ptr) ? editor_->open(ptr) : 0;
     case effEditClose:
       if (editor_) editor_->close();
       return 0;
     case effEditIdle:
       if (editor_) editor_->idle();
       return 0;
-    case effIdentify: return kIdentity;
-    default: return 0;
+    case effIdentify:
+      return kIdentity;
+    default:
+      return 0;
   }
 }

@@ -18,9 +18,7 @@ namespace {
 core::ThreadTable<256> ditherStates;
 std::atomic<std::uint32_t> sharedState{dsp::kFreshDitherState};
 
-std::uint32_t* thisThreadsState() noexcept {
-  return ditherStates.find(GetCurrentThreadId(), dsp::kFreshDitherState);
-}
+std::uint32_t* thisThreadsState() noexcept { return ditherStates.find(GetCurrentThreadId(), dsp::kFreshDitherState); }
 }  // namespace
 
 namespace dsp {

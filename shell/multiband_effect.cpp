@@ -8,8 +8,7 @@
 #include "core/convert.h"
 #include "params/parameter_text.h"
 
-MultibandEffect::MultibandEffect(audioMasterCallback audioMaster)
-    : AudioEffect(audioMaster, kNumPrograms, kNumParams) {
+MultibandEffect::MultibandEffect(audioMasterCallback audioMaster) : AudioEffect(audioMaster, kNumPrograms, kNumParams) {
   programs_ = new (std::nothrow) ProgramTable;
   if (!programs_) return;
   writeFactoryPrograms(*programs_);
@@ -76,8 +75,7 @@ void MultibandEffect::applyParameter(std::int32_t index, float value) {
         program.int16Field(index)->set(w);
         if (index == kThrLimiter) {
           signal.limiterThresholdGain.set(units::thresholdGain(w));
-          if (live.normalize.get() != 0)
-            NormalizerControl::followLimiterThreshold(scaled, live, program, signal);
+          if (live.normalize.get() != 0) NormalizerControl::followLimiterThreshold(scaled, live, program, signal);
         }
         break;
       }
@@ -128,13 +126,19 @@ float MultibandEffect::getParameter(std::int32_t index) {
   const ParamInfo& info = kParams[index];
   switch (info.kind) {
     case ParamKind::Float:
-    case ParamKind::Ratio: return live.floatField(index)->get();
-    case ParamKind::Threshold: return normalisedFromWorking(live.int16Field(index)->get(), info.hostScale);
+    case ParamKind::Ratio:
+      return live.floatField(index)->get();
+    case ParamKind::Threshold:
+      return normalisedFromWorking(live.int16Field(index)->get(), info.hostScale);
     case ParamKind::Zoom:
-    case ParamKind::Output: return normalisedFromWorking(static_cast<float>(live.int32Field(index)->get()), info.hostScale);
-    case ParamKind::Mix: return normalisedFromWorking(static_cast<float>(live.mixField(index)->get()), info.hostScale);
-    case ParamKind::Flag: return static_cast<float>(live.int16Field(index)->get());
-    case ParamKind::Spare: return 0.0f;
+    case ParamKind::Output:
+      return normalisedFromWorking(static_cast<float>(live.int32Field(index)->get()), info.hostScale);
+    case ParamKind::Mix:
+      return normalisedFromWorking(static_cast<float>(live.mixField(index)->get()), info.hostScale);
+    case ParamKind::Flag:
+      return static_cast<float>(live.int16Field(index)->get());
+    case ParamKind::Spare:
+      return 0.0f;
   }
   return 0.0f;
 }

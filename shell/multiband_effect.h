@@ -97,7 +97,7 @@ class MultibandEffect : public AudioEffect {
   std::recursive_mutex hostMutex_;
   std::int32_t hostChangeDepth_ = 0;  // guarded by hostMutex_
   std::atomic<std::uint32_t> hostSequence_{0};
-  BlockSnapshot lastSnapshot_{};      // audio thread only, after construction
+  BlockSnapshot lastSnapshot_{};  // audio thread only, after construction
   NormalizerControl normalizer_;
 };
 

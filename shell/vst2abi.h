@@ -14,9 +14,9 @@ struct AEffect;
 
 using VstIntPtr = std::intptr_t;
 using audioMasterCallback = VstIntPtr(VSTCALL*)(AEffect* effect, std::int32_t opcode, std::int32_t index,
-                                                 VstIntPtr value, void* ptr, float opt);
+                                                VstIntPtr value, void* ptr, float opt);
 using AEffectDispatcherProc = VstIntPtr(VSTCALL*)(AEffect* effect, std::int32_t opcode, std::int32_t index,
-                                                   VstIntPtr value, void* ptr, float opt);
+                                                  VstIntPtr value, void* ptr, float opt);
 using AEffectProcessProc = void(VSTCALL*)(AEffect* effect, float** inputs, float** outputs, std::int32_t frames);
 using AEffectProcessDoubleProc = void(VSTCALL*)(AEffect* effect, double** inputs, double** outputs,
                                                 std::int32_t frames);

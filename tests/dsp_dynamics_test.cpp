@@ -355,7 +355,7 @@ TEST(LookAheadRamp, FourAtATimeMatchesTheSlotBySlotWalk) {
     float v, d;
   };
   std::vector<Line> lines = {
-      {0.75f, 2.5f * ulp075}, {0.75f, 3.5f * ulp075},  {0.75f + ulp075, 2.5f * ulp075},
+      {0.75f, 2.5f * ulp075},  {0.75f, 3.5f * ulp075}, {0.75f + ulp075, 2.5f * ulp075},
       {0.75f, 0.25f * ulp075}, {0.75f, 0.5f * ulp075}, {0.49f, 1.3e-3f},
       {1.0001f, -2.3e-7f},     {1.0000238f, -2.3e-7f}, {1e-40f, 2.2e-3f},
       {1e-40f, 1e-44f},        {0.2499999f, 1e-7f},
@@ -382,10 +382,18 @@ TEST(LookAheadRamp, FourAtATimeMatchesTheSlotBySlotWalk) {
       float waiting[dsp::kDelaySlots];
       for (int j = 0; j < dsp::kDelaySlots; ++j) {
         switch (shape) {
-          case 0: waiting[j] = 1.5f; break;                                         // nothing in the way
-          case 1: waiting[j] = static_cast<float>(0.2 + 0.8 * next()); break;       // stops anywhere
-          case 2: waiting[j] = lines[c].v + static_cast<float>(j) * 2.0f * lines[c].d; break;  // crosses late
-          default: waiting[j] = j % 7 == 3 ? 0.0f : 1.0f; break;                     // stops every few slots
+          case 0:
+            waiting[j] = 1.5f;
+            break;  // nothing in the way
+          case 1:
+            waiting[j] = static_cast<float>(0.2 + 0.8 * next());
+            break;  // stops anywhere
+          case 2:
+            waiting[j] = lines[c].v + static_cast<float>(j) * 2.0f * lines[c].d;
+            break;  // crosses late
+          default:
+            waiting[j] = j % 7 == 3 ? 0.0f : 1.0f;
+            break;  // stops every few slots
         }
       }
       const auto from = static_cast<std::int32_t>(dsp::kLookAheadLength - 2 - (c % 5));

@@ -154,7 +154,6 @@ TEST(Rms, FrameCountHalvesInsteadOfOverflowing) {
   EXPECT_EQ(chain.state->rmsFrameCount.get(), nearLimit / 2 + 512);
   EXPECT_NEAR(chain.state->rmsSumLeft.get(), 500.0f + blockLeft, 1e-3);
   EXPECT_NEAR(chain.state->rmsSumRight.get(), 1000.0f + probe.state->rmsSumRight.get(), 1e-3);
-
 }
 
 // A block as long as the whole 32-bit range (more than a buffer can hold, so

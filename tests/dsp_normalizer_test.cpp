@@ -28,11 +28,10 @@ TEST(Normalizer, GainOnlyFallsAndOnlyFromAFinitePeak) {
     bool falls;
   };
   const Case cases[] = {
-      {0.2f, 4.0f, false},      // below the ceiling: unchanged, never raised
-      {0.2499875f, 4.0f, false}, // exactly at the ceiling: comparisons are strict
-      {0.3f, 4.0f, true},
-      {kInf, 4.0f, false},       // an infinite peak must not drive the gain to 0
-      {3e38f, 15.85f, false},   // q overflows to infinity
+      {0.2f, 4.0f, false},                             // below the ceiling: unchanged, never raised
+      {0.2499875f, 4.0f, false},                       // exactly at the ceiling: comparisons are strict
+      {0.3f, 4.0f, true},        {kInf, 4.0f, false},  // an infinite peak must not drive the gain to 0
+      {3e38f, 15.85f, false},                          // q overflows to infinity
       {kNaN, 4.0f, false},
   };
   for (const Case& c : cases) {

@@ -30,7 +30,8 @@ void expectSameBits(const Stereo& a, const Stereo& b, std::size_t first = 0) {
   std::size_t mismatches = 0;
   for (std::size_t i = first; i < a.size(); ++i) {
     if (bitsOf(a.left[i]) != bitsOf(b.left[i]) || bitsOf(a.right[i]) != bitsOf(b.right[i])) {
-      if (mismatches++ == 0) ADD_FAILURE() << "first difference at frame " << i << ": " << a.left[i] << " vs " << b.left[i];
+      if (mismatches++ == 0)
+        ADD_FAILURE() << "first difference at frame " << i << ": " << a.left[i] << " vs " << b.left[i];
     }
   }
   EXPECT_EQ(mismatches, 0u);
@@ -234,7 +235,8 @@ TEST(OutputGain, KeepOutputGainOnceHandshake) {
   EXPECT_EQ(chain.state->outputGain.get(), 4.0f);
   EXPECT_EQ(chain.state->keepOutputGainOnce.get(), 0);
   float peak = 0.0f;
-  for (std::size_t i = 0; i < held.size(); ++i) peak = std::max({peak, std::fabs(held.left[i]), std::fabs(held.right[i])});
+  for (std::size_t i = 0; i < held.size(); ++i)
+    peak = std::max({peak, std::fabs(held.left[i]), std::fabs(held.right[i])});
   EXPECT_NEAR(peak, 0.99995f, 1.2e-7);  // the flag's block normalizes although Normalize is off
 
   chain.run(loud, 2048);  // Normalize off, flag gone: nothing changes the gain
@@ -256,7 +258,8 @@ TEST(OutputGain, NormalizerHoldsPeaksAtTheCeiling) {
     const Stereo out = chain.run(in);
     const float ceiling = target == 1 ? 0.9988f : target == 2 ? 0.9895f : target == 3 ? 0.9941f : 0.99995f;
     float peak = 0.0f;
-    for (std::size_t i = 0; i < out.size(); ++i) peak = std::max({peak, std::fabs(out.left[i]), std::fabs(out.right[i])});
+    for (std::size_t i = 0; i < out.size(); ++i)
+      peak = std::max({peak, std::fabs(out.left[i]), std::fabs(out.right[i])});
     // The sample that lowers the gain leaves at the ceiling, give or take the
     // rounding of its last product; nothing leaves above it.
     EXPECT_NEAR(peak, ceiling, 1.2e-7) << target;

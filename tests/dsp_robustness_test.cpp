@@ -30,9 +30,11 @@ bool sameBits(const Stereo& a, const Stereo& b) {
 }
 
 bool stateFinite(const SignalState& s) {
-  bool ok = std::isfinite(s.limiter.gain) && std::isfinite(s.limiter.releaseRate) && std::isfinite(s.limiter.releaseStep);
+  bool ok =
+      std::isfinite(s.limiter.gain) && std::isfinite(s.limiter.releaseRate) && std::isfinite(s.limiter.releaseStep);
   for (int b = 0; b < dsp::kBands; ++b) {
-    ok = ok && std::isfinite(s.band[b].gain) && std::isfinite(s.band[b].releaseRate) && std::isfinite(s.band[b].releaseStep);
+    ok = ok && std::isfinite(s.band[b].gain) && std::isfinite(s.band[b].releaseRate) &&
+         std::isfinite(s.band[b].releaseStep);
     for (int ch = 0; ch < dsp::kChannels; ++ch) {
       const dsp::FilterMemory& m = s.filterMemory[b][ch];
       ok = ok && std::isfinite(m.x1) && std::isfinite(m.x2) && std::isfinite(m.y1) && std::isfinite(m.y2);
@@ -95,7 +97,7 @@ TEST(Mends, BandSwitchReadsEveryFloat) {
     float value;
     bool on;
   };
-  const Case cases[] = {{1.0f, true},  {0.0f, false}, {0.999f, false}, {-1.0f, true}, {2.0f, true},
+  const Case cases[] = {{1.0f, true},   {0.0f, false}, {0.999f, false}, {-1.0f, true}, {2.0f, true},
                         {-0.5f, false}, {kNaN, false}, {kInf, true},    {-kInf, true}, {1e30f, true}};
   const Stereo in = dsp_test::musicLike(3000, 0.9f);
   Chain on, off;
@@ -171,8 +173,9 @@ TEST(FloatMode, OutputIsTheSameUnderEveryHostMode) {
     in.right[i] = 0.0f;
   }
   const std::uint32_t hostMode = dsp::floatMode();
-  const std::uint32_t modes[] = {dsp::kProcessingMxcsr, dsp::kProcessingMxcsr | dsp::kFlushToZero | dsp::kDenormalsAreZero,
-                                 dsp::kProcessingMxcsr | dsp::kFlushToZero, (dsp::kProcessingMxcsr & ~0x1F80u) | 0x6000u};
+  const std::uint32_t modes[] = {
+      dsp::kProcessingMxcsr, dsp::kProcessingMxcsr | dsp::kFlushToZero | dsp::kDenormalsAreZero,
+      dsp::kProcessingMxcsr | dsp::kFlushToZero, (dsp::kProcessingMxcsr & ~0x1F80u) | 0x6000u};
   Stereo reference;
   for (std::uint32_t mode : modes) {
     Chain chain;

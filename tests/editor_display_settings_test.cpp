@@ -88,7 +88,7 @@ TEST(EditorDisplaySettings, ZoomValuesBroughtIntoTheRange) {
   struct Case {
     std::int32_t range, zoom, result;
   };
-  const Case cases[] = {{0, 18, 10}, {0, 10, 10}, {0, 1, 1},  {1, 25, 20}, {1, 18, 18},
+  const Case cases[] = {{0, 18, 10}, {0, 10, 10}, {0, 1, 1},   {1, 25, 20}, {1, 18, 18},
                         {2, 1, 2},   {2, 0, 2},   {2, 32, 32}, {2, 40, 40}, {7, 40, 40}};
   for (const Case& c : cases) EXPECT_EQ(zoomIntoRange(c.zoom, c.range), c.result) << c.range << " " << c.zoom;
   EXPECT_FALSE(zoomLimits(3).valid);
@@ -124,12 +124,12 @@ TEST(EditorDisplayMath, EnvelopeSpansAreClampedForAnyInput) {
   constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
   constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
   const Case cases[] = {
-      {32767, -32768, 2, 1, 128},       // zoom 2: full scale reaches the edges
-      {16384, -16384, 2, 32, 96},       // half scale, half way
-      {1023, -1023, 1, 64, 64},         // truncation toward zero on both sides
-      {32767, -32768, 32, 0, 128},      // clipped at 64 either side
-      {kMax, kMin, kMax, 0, 128},       // no overflow with anything a host can cause
-      {-32768, -32768, 32, 128, 128},   // a span wholly below stays on the surface
+      {32767, -32768, 2, 1, 128},      // zoom 2: full scale reaches the edges
+      {16384, -16384, 2, 32, 96},      // half scale, half way
+      {1023, -1023, 1, 64, 64},        // truncation toward zero on both sides
+      {32767, -32768, 32, 0, 128},     // clipped at 64 either side
+      {kMax, kMin, kMax, 0, 128},      // no overflow with anything a host can cause
+      {-32768, -32768, 32, 128, 128},  // a span wholly below stays on the surface
       {0, 0, kMin, 64, 64},
   };
   for (const Case& c : cases) {

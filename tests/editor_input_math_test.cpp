@@ -33,14 +33,14 @@ TEST(EditorInputMath, TypedTextsBecomeTheFaderValuesSent) {
       {kWidgetOutput, "2,5", 22000.0f},  // a comma ends the number
       {kWidgetOutput, "", 24000.0f},
       {kWidgetOutput, "abc", 24000.0f},
-      {kWidgetOutput, "1\r\n2", 23000.0f},               // Enter typed between the digits
-      {kWidgetOutput, "0000000000000012", 23000.0f},     // only the first 15 characters count
+      {kWidgetOutput, "1\r\n2", 23000.0f},            // Enter typed between the digits
+      {kWidgetOutput, "0000000000000012", 23000.0f},  // only the first 15 characters count
       {kWidgetOutput, "  +3.5", 20500.0f},
       {kWidgetOutput, "5.997", 18003.0f},
-      {kWidgetOutput, "nan", 24000.0f},                  // no C-library forms
+      {kWidgetOutput, "nan", 24000.0f},  // no C-library forms
       {kWidgetOutput, "inf", 24000.0f},
       {kWidgetOutput, "0x10", 24000.0f},
-      {kWidgetOutput, "1e400", 0.0f},                    // overflow: clamped, never undefined
+      {kWidgetOutput, "1e400", 0.0f},  // overflow: clamped, never undefined
       {kWidgetOutput, "-1e400", 24000.0f},
       {kWidgetThrLimiter, "10", 20.0f},
       {kWidgetThrLimiter, "-10", 20.0f},
@@ -61,7 +61,8 @@ TEST(EditorInputMath, TypedTextsBecomeTheFaderValuesSent) {
       {kWidgetMixL, "", 120.0f},
       {kWidgetMixH, "-0.05", 120.0f},  // 120.5 sent as a whole number
   };
-  for (const Case& c : cases) EXPECT_EQ(committed(c.widget, c.text), c.sent) << layoutOf(c.widget).name << " '" << c.text << "'";
+  for (const Case& c : cases)
+    EXPECT_EQ(committed(c.widget, c.text), c.sent) << layoutOf(c.widget).name << " '" << c.text << "'";
 
   // A ratio goes out unchanged, not as a whole number: "4.0 : 1" is 3 / 19.
   EXPECT_EQ(entryCommit(layoutOf(kWidgetOutput), "30").faderValue, 0.0f);  // the fader stands where it clamped
@@ -78,16 +79,11 @@ TEST(EditorInputMath, OpeningTextsAndTheirRoundTrip) {
   };
   const Case cases[] = {
       {kWidgetOutput, 18003.0f, "6.00", 18000.0f},  // rounded to 0.01 dB
-      {kWidgetOutput, 0.0f, "24.00", 0.0f},
-      {kWidgetOutput, 24000.0f, "0.00", 24000.0f},
-      {kWidgetThrLimiter, 9.0f, "-4.5", 9.0f},
-      {kWidgetThrH, 40.0f, "-20.0", 40.0f},
-      {kWidgetThrL, 72.0f, "-36.0", 72.0f},
-      {kWidgetRatioM, 4.0f / 38.0f, "3.0 : 1", 2.0f / 19.0f},
-      {kWidgetRatioH, 1.0f, "20.0 : 1", 1.0f},
-      {kWidgetMixH, 120.0f, "0.0", 120.0f},
-      {kWidgetMixM, 0.0f, "12.0", 0.0f},
-      {kWidgetMixL, 35.0f, "8.5", 35.0f},
+      {kWidgetOutput, 0.0f, "24.00", 0.0f},        {kWidgetOutput, 24000.0f, "0.00", 24000.0f},
+      {kWidgetThrLimiter, 9.0f, "-4.5", 9.0f},     {kWidgetThrH, 40.0f, "-20.0", 40.0f},
+      {kWidgetThrL, 72.0f, "-36.0", 72.0f},        {kWidgetRatioM, 4.0f / 38.0f, "3.0 : 1", 2.0f / 19.0f},
+      {kWidgetRatioH, 1.0f, "20.0 : 1", 1.0f},     {kWidgetMixH, 120.0f, "0.0", 120.0f},
+      {kWidgetMixM, 0.0f, "12.0", 0.0f},           {kWidgetMixL, 35.0f, "8.5", 35.0f},
   };
   for (const Case& c : cases) {
     const EntryText t = entryOpeningText(layoutOf(c.widget).type, c.value);
@@ -108,10 +104,10 @@ TEST(EditorInputMath, SentValuesAndButtonClicks) {
     float sent;
   };
   const Case cases[] = {
-      {ButtonRule::ZeroToOne, 0, 1.0f}, {ButtonRule::ZeroToOne, 1, 0.0f}, {ButtonRule::ZeroToOne, 2, 0.0f},
-      {ButtonRule::ZeroToOne, -1, 0.0f}, {ButtonRule::OneMinus, 0, 1.0f}, {ButtonRule::OneMinus, 1, 0.0f},
-      {ButtonRule::OneMinus, 2, -1.0f},
-      {ButtonRule::OneMinus, std::numeric_limits<std::int32_t>::min(), 2147483649.0f},
+      {ButtonRule::ZeroToOne, 0, 1.0f}, {ButtonRule::ZeroToOne, 1, 0.0f},
+      {ButtonRule::ZeroToOne, 2, 0.0f}, {ButtonRule::ZeroToOne, -1, 0.0f},
+      {ButtonRule::OneMinus, 0, 1.0f},  {ButtonRule::OneMinus, 1, 0.0f},
+      {ButtonRule::OneMinus, 2, -1.0f}, {ButtonRule::OneMinus, std::numeric_limits<std::int32_t>::min(), 2147483649.0f},
   };
   for (const Case& c : cases) EXPECT_EQ(buttonPressValue(c.rule, c.state), c.sent) << c.state;
 }
@@ -119,7 +115,8 @@ TEST(EditorInputMath, SentValuesAndButtonClicks) {
 TEST(EditorInputMath, OnlyTheLeftButtonAloneDrags) {
   constexpr std::uint32_t kLeft = 0x01, kRight = 0x02, kShift = 0x04, kControl = 0x08, kMiddle = 0x10, kX1 = 0x20;
   EXPECT_TRUE(moveDrags(kLeft));
-  for (std::uint32_t keys : {0u, kRight, kLeft | kShift, kLeft | kControl, kLeft | kRight, kLeft | kMiddle, kLeft | kX1})
+  for (std::uint32_t keys :
+       {0u, kRight, kLeft | kShift, kLeft | kControl, kLeft | kRight, kLeft | kMiddle, kLeft | kX1})
     EXPECT_FALSE(moveDrags(keys)) << keys;
 }
 
@@ -131,14 +128,14 @@ TEST(EditorInputMath, PressRegionsAtTheirEdges) {
   };
   const Case cases[] = {
       {361, 243, 0}, {380, 252, 0}, {381, 252, -1}, {360, 243, -1}, {370, 253, -1},  // Low label
-      {405, 243, 1}, {421, 252, 1}, {422, 250, -1},                                   // Mid label
-      {445, 243, 2}, {467, 252, 2}, {468, 252, -1}, {445, 242, -1},                   // High label
-      {405, 362, 3}, {421, 370, 3}, {421, 371, -1}, {404, 365, -1},                   // Mix
-      {344, 39, 4},  {571, 47, 4},  {572, 47, -1},  {344, 48, -1},                    // title line
-      {605, 81, 5},  {634, 368, 5}, {635, 368, -1}, {605, 369, -1},                   // output meter
-      {308, 16, 6},  {319, 139, 6}, {308, 140, -1}, {320, 16, -1},                    // High reduction
-      {308, 154, 7}, {319, 277, 7}, {308, 292, 8},  {319, 415, 8}, {319, 416, -1},    // Mid, Low
-      {506, 85, 9},  {517, 208, 9}, {518, 208, -1}, {506, 84, -1},                    // master
+      {405, 243, 1}, {421, 252, 1}, {422, 250, -1},                                  // Mid label
+      {445, 243, 2}, {467, 252, 2}, {468, 252, -1}, {445, 242, -1},                  // High label
+      {405, 362, 3}, {421, 370, 3}, {421, 371, -1}, {404, 365, -1},                  // Mix
+      {344, 39, 4},  {571, 47, 4},  {572, 47, -1},  {344, 48, -1},                   // title line
+      {605, 81, 5},  {634, 368, 5}, {635, 368, -1}, {605, 369, -1},                  // output meter
+      {308, 16, 6},  {319, 139, 6}, {308, 140, -1}, {320, 16, -1},                   // High reduction
+      {308, 154, 7}, {319, 277, 7}, {308, 292, 8},  {319, 415, 8},  {319, 416, -1},  // Mid, Low
+      {506, 85, 9},  {517, 208, 9}, {518, 208, -1}, {506, 84, -1},                   // master
   };
   for (const Case& c : cases) {
     int hit = -1, hits = 0;

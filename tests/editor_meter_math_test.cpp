@@ -29,12 +29,22 @@ TEST(EditorMeterMath, ExtremeOfLargerMagnitudeAndTheShownChannel) {
   };
   const Case cases[] = {
       {"maximum larger", {0.5f, -0.25f, 0.1f, -0.1f, 0.5f, 1.0f, 1.0f, 1.0f}, 0.5f, 0.25f, 0.1f, 0.1f, 0},
-      {"minimum larger takes its own gain", {0.2f, -0.8f, 0.0f, 0.0f, 1.0f, 0.25f, 0.0f, 0.0f}, 0.8f, 0.2f, 0.0f,
-       0.0f, 0},
+      {"minimum larger takes its own gain",
+       {0.2f, -0.8f, 0.0f, 0.0f, 1.0f, 0.25f, 0.0f, 0.0f},
+       0.8f,
+       0.2f,
+       0.0f,
+       0.0f,
+       0},
       {"tie takes the minimum", {0.5f, -0.5f, 0.0f, 0.0f, 1.0f, 0.5f, 0.0f, 0.0f}, 0.5f, 0.25f, 0.0f, 0.0f, 0},
       {"equal output peaks show the right", captures(0.5f, 0.0f, 0.0f, -0.5f), 0.5f, 0.5f, 0.5f, 0.5f, 1},
-      {"larger output peak wins, not larger raw", {0.9f, 0.0f, 0.6f, 0.0f, 0.1f, 0.0f, 1.0f, 0.0f}, 0.9f, 0.09f,
-       0.6f, 0.6f, 1},
+      {"larger output peak wins, not larger raw",
+       {0.9f, 0.0f, 0.6f, 0.0f, 0.1f, 0.0f, 1.0f, 0.0f},
+       0.9f,
+       0.09f,
+       0.6f,
+       0.6f,
+       1},
       {"silence", captures(0.0f, 0.0f, 0.0f, 0.0f, 0.0f), 0.0f, 0.0f, 0.0f, 0.0f, 1},
   };
   for (const Case& c : cases) {
@@ -82,15 +92,14 @@ TEST(EditorMeterMath, GainReductionDepth) {
     std::int32_t depth;
   };
   const Case cases[] = {
-      {0.5f, 0.5f, 0},                    // no reduction
-      {1.0f, 0.5f, 62},                   // 6.02 dB: trunc(128.43...) = 128, trunc(128 x 0.4864) = 62
-      {1.0f, 0.0f, 0},                    // output 0: depth 0
-      {0.0f, 0.0f, 0},
-      {1.0f, 0.001f, 124},                // 60 dB clamps at the strip's depth
-      {0.5f, 1.0f, 0},                    // a gain above one is no reduction
-      {1.0f, 0.7f, 32},                   // 3.1 dB: trunc(66.09) = 66, 32.1
-      {kNan, 0.5f, 0},      {0.5f, kNan, 0},     {kInf, 0.5f, 124}, {kInf, kInf, 0},
-      {1e30f, 1e-30f, 124}, {1.0f, -0.5f, 0},    // negative output peak: undefined ratio
+      {0.5f, 0.5f, 0},                        // no reduction
+      {1.0f, 0.5f, 62},                       // 6.02 dB: trunc(128.43...) = 128, trunc(128 x 0.4864) = 62
+      {1.0f, 0.0f, 0},                        // output 0: depth 0
+      {0.0f, 0.0f, 0},  {1.0f, 0.001f, 124},  // 60 dB clamps at the strip's depth
+      {0.5f, 1.0f, 0},                        // a gain above one is no reduction
+      {1.0f, 0.7f, 32},                       // 3.1 dB: trunc(66.09) = 66, 32.1
+      {kNan, 0.5f, 0},  {0.5f, kNan, 0},      {kInf, 0.5f, 124},
+      {kInf, kInf, 0},  {1e30f, 1e-30f, 124}, {1.0f, -0.5f, 0},  // negative output peak: undefined ratio
   };
   for (const Case& c : cases) EXPECT_EQ(gainReductionDepth(c.raw, c.out), c.depth) << c.raw << " / " << c.out;
 }
@@ -102,13 +111,12 @@ TEST(EditorMeterMath, OutputMeterLevel) {
     std::int32_t level;
   };
   const Case cases[] = {
-      {0.0f, 1.0f, false, -32},  {1.0f, 1.0f, false, 193},  // full scale: trunc(193.997)
-      {1.0f, 1.0f, true, 192},   {0.5f, 2.0f, false, 193},  // G multiplies the peak
-      {2.0f, 1.0f, false, 256},  // +6 dB reaches the top
-      {4.0f, 1.0f, false, 256},  {1e-9f, 1.0f, false, -32},
-      {0.5f, 1.0f, false, 129},  // -6.02 dB is 64 pixels lower
-      {1.0f, 0.0f, false, -32},  {1.0f, -1.0f, false, -32}, {1.0f, kInf, false, 256}, {1.0f, kNan, false, -32},
-      {kNan, 1.0f, false, -32},  {kInf, 0.0f, false, -32},  {1e30f, 1e30f, false, 256}, {-1.0f, 1.0f, false, -32},
+      {0.0f, 1.0f, false, -32}, {1.0f, 1.0f, false, 193},                             // full scale: trunc(193.997)
+      {1.0f, 1.0f, true, 192},  {0.5f, 2.0f, false, 193},                             // G multiplies the peak
+      {2.0f, 1.0f, false, 256},                                                       // +6 dB reaches the top
+      {4.0f, 1.0f, false, 256}, {1e-9f, 1.0f, false, -32}, {0.5f, 1.0f, false, 129},  // -6.02 dB is 64 pixels lower
+      {1.0f, 0.0f, false, -32}, {1.0f, -1.0f, false, -32}, {1.0f, kInf, false, 256},   {1.0f, kNan, false, -32},
+      {kNan, 1.0f, false, -32}, {kInf, 0.0f, false, -32},  {1e30f, 1e30f, false, 256}, {-1.0f, 1.0f, false, -32},
   };
   for (const Case& c : cases) {
     bool once = false;
@@ -243,17 +251,16 @@ TEST(EditorMeterMath, ThresholdLines) {
     std::int32_t upper, lower;
   };
   const Case cases[] = {
-      {1.0f, 2, true, 0, 127},       // t = 63: the outermost rows
-      {0.5f, 2, true, 32, 95},       // t = 31
+      {1.0f, 2, true, 0, 127},                                // t = 63: the outermost rows
+      {0.5f, 2, true, 32, 95},                                // t = 31
       {0.5f, 4, true, 0, 127},       {1.0f, 3, false, 0, 0},  // t = 95 is off the display
-      {0.0158489f, 1, true, 63, 64},  // -0.49 truncates to 0
-      {0.5f, 0, true, 64, 63},       // t = -1
-      {0.5f, -1, true, 80, 47},      // t = -17: a negative zoom draws the rows further out
-      {0.5f, -2, true, 96, 31},      // t = -33
-      {0.5f, -1000, true, 128, -1},  // t = -65 and below: both rows off the display
-      {0.5f, kIntMax, false, 0, 0},  {0.5f, kIntMin, true, 128, -1},
-      {kNan, 2, false, 0, 0},        {kInf, 2, false, 0, 0},       {kInf, 0, false, 0, 0},
-      {-kInf, 2, true, 128, -1},     {1e30f, 20, false, 0, 0},
+      {0.0158489f, 1, true, 63, 64},                          // -0.49 truncates to 0
+      {0.5f, 0, true, 64, 63},                                // t = -1
+      {0.5f, -1, true, 80, 47},                               // t = -17: a negative zoom draws the rows further out
+      {0.5f, -2, true, 96, 31},                               // t = -33
+      {0.5f, -1000, true, 128, -1},                           // t = -65 and below: both rows off the display
+      {0.5f, kIntMax, false, 0, 0},  {0.5f, kIntMin, true, 128, -1}, {kNan, 2, false, 0, 0},   {kInf, 2, false, 0, 0},
+      {kInf, 0, false, 0, 0},        {-kInf, 2, true, 128, -1},      {1e30f, 20, false, 0, 0},
   };
   for (const Case& c : cases) {
     const ThresholdLines t = thresholdLines(c.thr, c.zoom);
@@ -274,11 +281,12 @@ TEST(EditorMeterMath, ShowFlags) {
   };
   const Case cases[] = {
       {0, 1.0f, false, true},  {1, 0.0f, false, false}, {2, 0.99f, false, false}, {2, -1.0f, false, true},
-      {0, kNan, false, false}, {1, kInf, false, true},  {0, 1e30f, false, true},   {3, 0.0f, false, true},
+      {0, kNan, false, false}, {1, kInf, false, true},  {0, 1e30f, false, true},  {3, 0.0f, false, true},
       {3, 1.0f, true, false},  {0, 1.0f, true, false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(displayShown(c.display, c.on, c.bypass), c.shown) << c.display << " on " << c.on << " bypass " << c.bypass;
+    EXPECT_EQ(displayShown(c.display, c.on, c.bypass), c.shown)
+        << c.display << " on " << c.on << " bypass " << c.bypass;
 }
 
 }  // namespace

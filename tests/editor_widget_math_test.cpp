@@ -18,10 +18,10 @@ TEST(EditorWidgetMath, HandlePositionAcrossTheRanges) {
     std::int32_t pos;
   };
   const Case cases[] = {
-      {kWidgetThrH, 12.0f, 0},        {kWidgetThrH, 72.0f, 66},      {kWidgetThrH, 13.0f, 1},  // 1.1 px per step
-      {kWidgetRatioM, 0.5f, 33},      {kWidgetMixL, 120.0f, 36},     {kWidgetMixL, 240.0f, 72},
-      {kWidgetThrLimiter, 1.0f, 1},   {kWidgetThrLimiter, 47.0f, 70}, {kWidgetOutput, 24000.0f, 72},
-      {kWidgetOutput, 333.0f, 0},     {kWidgetZoomH, 20.0f, 41},     {kWidgetZoomH, 10.0f, 19},
+      {kWidgetThrH, 12.0f, 0},      {kWidgetThrH, 72.0f, 66},       {kWidgetThrH, 13.0f, 1},  // 1.1 px per step
+      {kWidgetRatioM, 0.5f, 33},    {kWidgetMixL, 120.0f, 36},      {kWidgetMixL, 240.0f, 72},
+      {kWidgetThrLimiter, 1.0f, 1}, {kWidgetThrLimiter, 47.0f, 70}, {kWidgetOutput, 24000.0f, 72},
+      {kWidgetOutput, 333.0f, 0},   {kWidgetZoomH, 20.0f, 41},      {kWidgetZoomH, 10.0f, 19},
   };
   for (const Case& c : cases) {
     const WidgetLayout& w = widget(c.id);
@@ -53,15 +53,15 @@ TEST(EditorWidgetMath, HandleAndStepZonesAtTheirEdges) {
     bool handle, step;
   };
   const Case cases[] = {
-      {&fader, 30, 0, 30 + 16, true, false},   {&fader, 30, 0, 30 - 16, true, false},
-      {&fader, 30, 0, 30 + 17, false, true},   {&fader, 30, 0, 30 - 17, false, true},
-      {&fader, 30, 15, 30, true, false},       {&fader, 30, 16, 30, false, false},  // dx = width misses
-      {&fader, 30, -1, 30, false, false},      {&fader, 40, 0, -15, false, true},   // 15 above the origin steps
-      {&fader, 40, 0, -16, false, false},      {&fader, 0, 0, 67 + 14, false, true},
-      {&fader, 0, 0, 67 + 15, false, false},   {&zoom, 20, 0, 20 + 9, true, false},
-      {&zoom, 20, 0, 20 - 10, false, true},    {&zoom, 20, 12, 20, true, false},
-      {&zoom, 20, 13, 20, false, false},       {&zoom, 30, 0, -9, false, true},
-      {&zoom, 30, 0, -10, false, false},       {&zoom, 0, 0, 42 + 8, false, true},
+      {&fader, 30, 0, 30 + 16, true, false}, {&fader, 30, 0, 30 - 16, true, false},
+      {&fader, 30, 0, 30 + 17, false, true}, {&fader, 30, 0, 30 - 17, false, true},
+      {&fader, 30, 15, 30, true, false},     {&fader, 30, 16, 30, false, false},  // dx = width misses
+      {&fader, 30, -1, 30, false, false},    {&fader, 40, 0, -15, false, true},   // 15 above the origin steps
+      {&fader, 40, 0, -16, false, false},    {&fader, 0, 0, 67 + 14, false, true},
+      {&fader, 0, 0, 67 + 15, false, false}, {&zoom, 20, 0, 20 + 9, true, false},
+      {&zoom, 20, 0, 20 - 10, false, true},  {&zoom, 20, 12, 20, true, false},
+      {&zoom, 20, 13, 20, false, false},     {&zoom, 30, 0, -9, false, true},
+      {&zoom, 30, 0, -10, false, false},     {&zoom, 0, 0, 42 + 8, false, true},
       {&zoom, 0, 0, 42 + 9, false, false},
   };
   for (const Case& c : cases) {

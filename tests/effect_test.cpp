@@ -118,9 +118,14 @@ TEST_F(EffectTest, EditorChangesAreReportedNormalised) {
     float reported;
   };
   const Case cases[] = {
-      {kThrH, 72.0f, 0.99999f},   {kZoomM, 10.0f, 0.5f},   {kMixL, 60.0f, 0.25f},
-      {kThrLimiter, 12.0f, 0.25f}, {kOutput, 6000.0f, 0.25f}, {kRatioM, 0.5f, 0.5f},
-      {kOutputGainCopy, 15.849309921264648f, 15.849309921264648f}, {kDither, 1.0f, 1.0f},
+      {kThrH, 72.0f, 0.99999f},
+      {kZoomM, 10.0f, 0.5f},
+      {kMixL, 60.0f, 0.25f},
+      {kThrLimiter, 12.0f, 0.25f},
+      {kOutput, 6000.0f, 0.25f},
+      {kRatioM, 0.5f, 0.5f},
+      {kOutputGainCopy, 15.849309921264648f, 15.849309921264648f},
+      {kDither, 1.0f, 1.0f},
   };
   for (const Case& c : cases) {
     hostLog().automations.clear();
@@ -166,8 +171,8 @@ TEST_F(EffectTest, SampleRateKeepsTheLastGoodRate) {
 // followed by silence dies away. Above the range the split filters settled
 // at a DC offset and the gain reduction never recovered.
 TEST(EffectSampleRates, OutputDiesAwayAfterSilenceAtEveryAcceptedRate) {
-  for (float rate : {1921.0f, 4000.0f, 11025.0f, 22050.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f,
-                     192000.0f, 352800.0f, 384000.0f, 705600.0f, 768000.0f}) {
+  for (float rate : {1921.0f, 4000.0f, 11025.0f, 22050.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f,
+                     352800.0f, 384000.0f, 705600.0f, 768000.0f}) {
     SCOPED_TRACE(rate);
     Instance fx{library().create()};
     fx.dispatch(effSetSampleRate, 0, 0, nullptr, rate);

@@ -40,7 +40,8 @@ void process(const Instance& instance, Block& in, Block& out) {
 
 float peakOf(const Block& b) {
   float peak = 0.0f;
-  for (std::size_t i = 0; i < b.left.size(); ++i) peak = std::fmax(peak, std::fmax(std::fabs(b.left[i]), std::fabs(b.right[i])));
+  for (std::size_t i = 0; i < b.left.size(); ++i)
+    peak = std::fmax(peak, std::fmax(std::fabs(b.left[i]), std::fabs(b.right[i])));
   return peak;
 }
 
@@ -323,7 +324,6 @@ TEST(HostThreads, OneFrameWithoutLookAheadWritesSlotZero) {
     EXPECT_EQ(a.signal.delayRight[s][0], b.signal.delayRight[s][0]) << s;
     EXPECT_EQ(a.signal.delayGain[s][0], b.signal.delayGain[s][0]) << s;
   }
-
 }
 
 }  // namespace

@@ -46,9 +46,7 @@ std::string hex(double x) {
 // Sanitizer and emulated builds set ORVALIS_QUICK_MATHS to sweep a twentieth.
 int sweepSize(int full) { return std::getenv("ORVALIS_QUICK_MATHS") ? full / 20 : full; }
 
-double uniform(std::mt19937_64& rng, double lo, double hi) {
-  return lo + (hi - lo) * (double(rng() >> 11) * 0x1p-53);
-}
+double uniform(std::mt19937_64& rng, double lo, double hi) { return lo + (hi - lo) * (double(rng() >> 11) * 0x1p-53); }
 
 double anyFinite(std::mt19937_64& rng) {
   for (;;) {
@@ -73,8 +71,7 @@ long double precisePow10(double x) {
   // the integer power, which strtold rounds exactly.
   static const std::vector<long double> powers = [] {
     std::vector<long double> p;
-    for (int n = -400; n <= 400; ++n)
-      p.push_back(std::strtold(("1e" + std::to_string(n)).c_str(), nullptr));
+    for (int n = -400; n <= 400; ++n) p.push_back(std::strtold(("1e" + std::to_string(n)).c_str(), nullptr));
     return p;
   }();
   const long double ln10 = 2.30258509299404568401799145468436421L;
@@ -84,8 +81,7 @@ long double precisePow10(double x) {
 
 // |ours - precise| in units of the last place of the double nearest precise.
 double errorInUlps(double ours, long double precise) {
-  if (std::isnan(ours) || std::isnan(precise))
-    return std::isnan(ours) && std::isnan(precise) ? 0 : 1e9;
+  if (std::isnan(ours) || std::isnan(precise)) return std::isnan(ours) && std::isnan(precise) ? 0 : 1e9;
   double nearest = std::fabs(double(precise));
   if (std::isinf(nearest)) return std::isinf(ours) ? 0 : 1e9;
   double ulp = (long double)nearest > std::fabs(precise) ? nearest - std::nextafter(nearest, 0.0)
@@ -121,12 +117,11 @@ void sweep(const char* what, int count, Gen gen, Ours ours, Ref ref, Precise pre
       maxErrorX = x;
     }
   }
-  std::printf("[  maths   ] %-24s %8d args, %5ld differ from glibc by 1 ulp, max error %.4f ulp\n",
-              what, count, differ, maxError);
-  EXPECT_LE(worst, 1) << what << ": x = " << hex(worstX) << " gives " << hex(ours(worstX))
-                      << ", glibc " << hex(ref(worstX));
-  EXPECT_LE(maxError, kMaxError) << what << ": x = " << hex(maxErrorX) << " gives "
-                                 << hex(ours(maxErrorX));
+  std::printf("[  maths   ] %-24s %8d args, %5ld differ from glibc by 1 ulp, max error %.4f ulp\n", what, count, differ,
+              maxError);
+  EXPECT_LE(worst, 1) << what << ": x = " << hex(worstX) << " gives " << hex(ours(worstX)) << ", glibc "
+                      << hex(ref(worstX));
+  EXPECT_LE(maxError, kMaxError) << what << ": x = " << hex(maxErrorX) << " gives " << hex(ours(maxErrorX));
 }
 
 double ourSin(double x) { return maths::sin(x); }
@@ -154,8 +149,7 @@ TEST(MathsSweep, SinCosNearMultiplesOfHalfPi) {
   auto gen = [](std::mt19937_64& r) {
     double k = double(r() % 100000000);
     double x = k * kHalfPi;
-    for (int steps = int(r() % 5); steps > 0; --steps)
-      x = std::nextafter(x, (r() & 1) ? 0.0 : kInf);
+    for (int steps = int(r() % 5); steps > 0; --steps) x = std::nextafter(x, (r() & 1) ? 0.0 : kInf);
     return (r() & 1) ? -x : x;
   };
   sweep("sin near k pi/2", sweepSize(200000), gen, ourSin, libSin, preciseSin);
@@ -284,9 +278,8 @@ TEST(MathsPinned, PluginValues) {
   const struct {
     double x, exact;
   } powers[] = {
-      {-9 / 40.0, 0x1.30faa0e3d83f5p-1},      {24000 / 20000.0, 0x1.fb2a734897866p+3},
-      {-0.05, 0x1.c8520affa0a4bp-1},          {0.5, 0x1.94c583ada5b53p+1},
-      {-3.0 / 20, 0x1.6a77deae8ab8ap-1},
+      {-9 / 40.0, 0x1.30faa0e3d83f5p-1}, {24000 / 20000.0, 0x1.fb2a734897866p+3}, {-0.05, 0x1.c8520affa0a4bp-1},
+      {0.5, 0x1.94c583ada5b53p+1},       {-3.0 / 20, 0x1.6a77deae8ab8ap-1},
   };
   for (const auto& p : powers) {
     EXPECT_EQ(maths::pow10(p.x), p.exact) << p.x;
@@ -296,9 +289,13 @@ TEST(MathsPinned, PluginValues) {
   const struct {
     double gain, exact;
   } gains[] = {
-      {0.5, -0x1.34413509f79ffp-2}, {2.0, 0x1.34413509f79ffp-2},
-      {0.7071067811865476, -0x1.34413509f79fep-3}, {3.0, 0x1.e8927964fd5fdp-2},
-      {0.001, -3.0}, {1e-5, -5.0}, {15.848931924611133, 0x1.3333333333333p+0},
+      {0.5, -0x1.34413509f79ffp-2},
+      {2.0, 0x1.34413509f79ffp-2},
+      {0.7071067811865476, -0x1.34413509f79fep-3},
+      {3.0, 0x1.e8927964fd5fdp-2},
+      {0.001, -3.0},
+      {1e-5, -5.0},
+      {15.848931924611133, 0x1.3333333333333p+0},
   };
   for (const auto& g : gains) {
     EXPECT_EQ(maths::log10(g.gain), g.exact) << g.gain;

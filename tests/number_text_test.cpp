@@ -75,7 +75,7 @@ TEST(FormatFixed, Cases) {
       {-2147483648.0, 2, 1, "-2147483648.0"},
       {1e30, 0, 0, "1000000000000000019884624838656"},
       {0.1, 0, 20, "0.10000000000000000555"},
-      {1.5, -6, 1, "1.5   "},  // negative width left-aligns, as printf's '*'
+      {1.5, -6, 1, "1.5   "},    // negative width left-aligns, as printf's '*'
       {1.5, 0, -1, "1.500000"},  // negative precision means 6
       {kInf, 5, 1, "  inf"},
       {-kInf, 0, 3, "-inf"},
@@ -151,12 +151,11 @@ TEST(FormatFixed, RandomMatchesGlibc) {
     int m = std::snprintf(theirs, sizeof theirs, "%*.*f", width, precision, v);
     if (n != m || std::strcmp(ours, theirs) != 0) {
       if (++mismatches <= 5)
-        ADD_FAILURE() << hex(v) << " %" << width << "." << precision << "f: ours \"" << ours
-                      << "\", glibc \"" << theirs << "\"";
+        ADD_FAILURE() << hex(v) << " %" << width << "." << precision << "f: ours \"" << ours << "\", glibc \"" << theirs
+                      << "\"";
     }
   }
-  std::printf("[ numtext  ] formatFixed: %d random values, %ld differ from glibc\n", count,
-              mismatches);
+  std::printf("[ numtext  ] formatFixed: %d random values, %ld differ from glibc\n", count, mismatches);
   EXPECT_EQ(mismatches, 0);
 }
 
@@ -274,9 +273,15 @@ TEST(ParseDecimal, MidpointsBetweenDoubles) {
   for (int i = 0; i < count; ++i) {
     double v;
     switch (i % 4) {
-      case 0: v = fromBits(rng() % (std::uint64_t(0x7fe) << 52)); break;
-      case 1: v = fromBits(rng() % (std::uint64_t(1) << 53)); break;  // subnormals, DBL_MIN region
-      case 2: v = std::ldexp(double(rng() >> 11), int(rng() % 120) - 60); break;
+      case 0:
+        v = fromBits(rng() % (std::uint64_t(0x7fe) << 52));
+        break;
+      case 1:
+        v = fromBits(rng() % (std::uint64_t(1) << 53));
+        break;  // subnormals, DBL_MIN region
+      case 2:
+        v = std::ldexp(double(rng() >> 11), int(rng() % 120) - 60);
+        break;
       default:  // the top binade, DBL_MAX excluded (its neighbour is inf)
         v = fromBits((std::uint64_t(0x7fe) << 52) + rng() % ((std::uint64_t(1) << 52) - 1));
         break;
@@ -298,8 +303,7 @@ TEST(ParseDecimal, MidpointsBetweenDoubles) {
     } checks[] = {{mid, even}, {above, up}, {below, v}};
     for (const auto& c : checks) {
       double ours = parseDecimal(c.text.c_str());
-      ASSERT_EQ(bitsOf(ours), bitsOf(c.expected))
-          << c.text.substr(0, 60) << "... gives " << hex(ours);
+      ASSERT_EQ(bitsOf(ours), bitsOf(c.expected)) << c.text.substr(0, 60) << "... gives " << hex(ours);
       ASSERT_EQ(bitsOf(ours), bitsOf(std::strtod(c.text.c_str(), nullptr))) << c.text.substr(0, 60);
     }
   }
@@ -341,8 +345,7 @@ TEST(ParseDecimal, RandomMatchesGlibc) {
     if (bitsOf(ours) != bitsOf(theirs) && ++mismatches <= 5)
       ADD_FAILURE() << "\"" << text << "\": ours " << hex(ours) << ", glibc " << hex(theirs);
   }
-  std::printf("[ numtext  ] parseDecimal: %d random texts, %ld differ from glibc\n", count,
-              mismatches);
+  std::printf("[ numtext  ] parseDecimal: %d random texts, %ld differ from glibc\n", count, mismatches);
   EXPECT_EQ(mismatches, 0);
 }
 

@@ -30,11 +30,12 @@ TEST(Units, OutputWorkingValueOfAGain) {
     std::int32_t output;
   };
   const Case cases[] = {
-      {1.0f, 24000},   {15.849309921264648f, 0},  // +24 dB: the normalizer's start
-      {10.0f, 4000},   {2.0f, 17979},             // 17979.4, truncated
-      {0.5f, 30020},                              // 24000 + 6020.6, beyond the fader
-      {0.0f, kIntMax}, {-1.0f, kIntMax},          {kNan, kIntMax},
-      {kInf, kIntMin}, {1e30f, -576000},          {1e-30f, 623999},  // the float just above 1e-30
+      {1.0f, 24000},    {15.849309921264648f, 0},  // +24 dB: the normalizer's start
+      {10.0f, 4000},    {2.0f, 17979},             // 17979.4, truncated
+      {0.5f, 30020},                               // 24000 + 6020.6, beyond the fader
+      {0.0f, kIntMax},  {-1.0f, kIntMax},
+      {kNan, kIntMax},  {kInf, kIntMin},
+      {1e30f, -576000}, {1e-30f, 623999},  // the float just above 1e-30
   };
   for (const Case& c : cases) EXPECT_EQ(units::outputWorkingFromGain(c.gain), c.output) << c.gain;
 }

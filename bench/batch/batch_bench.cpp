@@ -77,8 +77,8 @@ int main(int argc, char** argv) {
   }
   const double audioSeconds = seconds * tracks;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  std::printf("album: %d tracks of %.0f s (%.0f s of audio), --album --target-lufs -14 --true-peak-ceiling -1\n", tracks,
-              seconds, audioSeconds);
+  std::printf("album: %d tracks of %.0f s (%.0f s of audio), --album --target-lufs -14 --true-peak-ceiling -1\n",
+              tracks, seconds, audioSeconds);
   int status = 0;
   for (unsigned jobs : {1u, 2u}) {
     RenderOptions o;

@@ -20,8 +20,6 @@
 namespace orvalis::dlltest {
 namespace {
 
-
-
 // The host's normalised value for a working value (the scales of the
 // parameter table; unscaled parameters pass unchanged).
 float normalised(std::int32_t index, float working) {
@@ -305,25 +303,25 @@ struct BoxCase {
 
 TEST_F(EditorInputTest, TypedNumbersAreCommittedOnEnter) {
   const BoxCase cases[] = {
-      {535, 223, kOutput, "0.00", "6\r", 18000.0f},
-      {535, 223, kOutput, "0.00", "30\r", 0.0f},
-      {535, 223, kOutput, "0.00", "-3\r", 24000.0f},
-      {535, 223, kOutput, "0.00", "2,5\r", 22000.0f},
+      {535, 223, kOutput, "0.00", "6\r", 18000.0f},   {535, 223, kOutput, "0.00", "30\r", 0.0f},
+      {535, 223, kOutput, "0.00", "-3\r", 24000.0f},  {535, 223, kOutput, "0.00", "2,5\r", 22000.0f},
       {535, 223, kOutput, "0.00", "1\r2", 23000.0f},  // commits at the break
-      {535, 223, kOutput, "0.00", "x\r", 24000.0f},
-      {485, 223, kThrLimiter, "-4.5", "-10\r", 20.0f},
-      {485, 223, kThrLimiter, "-4.5", "30\r", 48.0f},
-      {53, 13, kThrH, "-10.0", "3\r", 12.0f},
-      {53, 152, kThrM, "-10.0", "-20\r", 40.0f},
-      {103, 291, kRatioL, "3.0 : 1", "25\r", 1.0f},
-      {103, 13, kRatioH, "3.0 : 1", "0.5\r", 0.0f},
-      {435, 223, kMixH, "0.0", "3\r", 90.0f},
-      {393, 223, kMixM, "0.0", "15\r", 0.0f},
-      {351, 223, kMixL, "0.0", "-20\r", 240.0f},
+      {535, 223, kOutput, "0.00", "x\r", 24000.0f},   {485, 223, kThrLimiter, "-4.5", "-10\r", 20.0f},
+      {485, 223, kThrLimiter, "-4.5", "30\r", 48.0f}, {53, 13, kThrH, "-10.0", "3\r", 12.0f},
+      {53, 152, kThrM, "-10.0", "-20\r", 40.0f},      {103, 291, kRatioL, "3.0 : 1", "25\r", 1.0f},
+      {103, 13, kRatioH, "3.0 : 1", "0.5\r", 0.0f},   {435, 223, kMixH, "0.0", "3\r", 90.0f},
+      {393, 223, kMixM, "0.0", "15\r", 0.0f},         {351, 223, kMixL, "0.0", "-20\r", 240.0f},
   };
   for (const BoxCase& c : cases) {
-    set({{kOutput, 24000.0f}, {kThrLimiter, 9.0f}, {kThrH, 20.0f}, {kThrM, 20.0f}, {kRatioH, 4.0f / 38.0f},
-         {kRatioL, 4.0f / 38.0f}, {kMixH, 120.0f}, {kMixM, 120.0f}, {kMixL, 120.0f}});
+    set({{kOutput, 24000.0f},
+         {kThrLimiter, 9.0f},
+         {kThrH, 20.0f},
+         {kThrM, 20.0f},
+         {kRatioH, 4.0f / 38.0f},
+         {kRatioL, 4.0f / 38.0f},
+         {kMixH, 120.0f},
+         {kMixM, 120.0f},
+         {kMixL, 120.0f}});
     HWND box = entryAt(c.boxX, c.boxY);
     ASSERT_NE(box, nullptr) << c.boxX << "," << c.boxY;
     press(c.boxX + 10, c.boxY + 7);
@@ -517,9 +515,8 @@ TEST_F(EditorInputTest, TheContextMenuOpensOnARightClickAndCarriesTheChecks) {
 
   // "Peak hold time" is the fourth submenu, "20s" its sixth item.
   Checks during;
-  ASSERT_TRUE(openMenu({VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN,
-                        VK_RETURN},
-                       during));
+  ASSERT_TRUE(openMenu(
+      {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, during));
   EXPECT_EQ(storedDword("subPH"), 160u) << "20s chosen from the menu";
   Checks after;
   ASSERT_TRUE(openMenu({VK_ESCAPE}, after));

@@ -24,11 +24,6 @@ namespace {
 constexpr int kWidth = 654;
 constexpr int kHeight = 431;
 
-
-
-
-
-
 constexpr COLORREF kRed = RGB(200, 0, 0);
 constexpr COLORREF kGreen = RGB(0, 160, 0);
 constexpr COLORREF kBlue = RGB(110, 131, 241);
@@ -420,9 +415,9 @@ TEST_F(EditorMetersTest, BypassDropsEveryMeterAtOnce) {
 
 TEST_F(EditorMetersTest, ThresholdLinesWhereThresholdAndZoomPutThem) {
   LiveValues& live = effect().live;
-  live.threshold[0].set(12);      // 10^(-0.3) = 0.501
+  live.threshold[0].set(12);               // 10^(-0.3) = 0.501
   live.zoom[kZoomH - kZoomMaster].set(2);  // t = trunc(0.501 x 64 - 1) = 31: rows 32 and 95
-  live.threshold[1].set(40);      // 0.1 at zoom 1: t = 2, rows 61 and 66
+  live.threshold[1].set(40);               // 0.1 at zoom 1: t = 2, rows 61 and 66
   live.zoom[kZoomM - kZoomMaster].set(1);
   live.zoom[kZoomMaster - kZoomMaster].set(4);
   effect().signal.limiterThresholdGain.set(0.25f);  // t = 31 again
@@ -498,7 +493,7 @@ TEST_F(EditorMetersTest, HostileValuesDrawInsideTheSurfaces) {
       s.captures[d][dsp::kLeft].gainAtMax.set(samples[(round + 3) % 5]);
       static constexpr std::int32_t kZoomParam[4] = {kZoomH, kZoomM, kZoomL, kZoomMaster};
       live.zoom[kZoomParam[d] - kZoomMaster].set(round % 2 ? std::numeric_limits<std::int32_t>::max()
-                                                    : std::numeric_limits<std::int32_t>::min());
+                                                           : std::numeric_limits<std::int32_t>::min());
     }
     live.threshold[round % 3].set(round % 2 ? 32767 : -32768);
     live.bandOn[round % 3].set(samples[round]);

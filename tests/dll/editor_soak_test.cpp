@@ -22,7 +22,6 @@
 namespace orvalis::dlltest {
 namespace {
 
-
 void pumpPending() {
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -31,15 +30,14 @@ void pumpPending() {
   }
 }
 
-
 // GDI objects of this process. Windows counts them itself; Wine answers 0
 // there but keeps the handle table in the process environment block, one
 // 24-byte entry per handle with its type at byte 14 (0 for a free entry).
 long gdiObjects() {
   if (const DWORD n = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)) return static_cast<long>(n);
   using GetPeb = const std::uint8_t*(WINAPI*)();
-  const auto getPeb =
-      reinterpret_cast<GetPeb>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlGetCurrentPeb")));
+  const auto getPeb = reinterpret_cast<GetPeb>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlGetCurrentPeb")));
   if (getPeb == nullptr) return -1;
   constexpr std::size_t kTableField = sizeof(void*) == 8 ? 0xf8 : 0x94;  // GdiSharedHandleTable
   const auto* table = *reinterpret_cast<const std::uint8_t* const*>(getPeb() + kTableField);
@@ -121,7 +119,8 @@ EditorState& editorStateOf(const host::Instance& instance) {
 // stopped; it allocates nothing while running.
 class AudioThread {
  public:
-  explicit AudioThread(const host::Instance& instance) : instance_(instance), input_(testSignal(kBlock)), output_(kBlock) {
+  explicit AudioThread(const host::Instance& instance)
+      : instance_(instance), input_(testSignal(kBlock)), output_(kBlock) {
     thread_ = CreateThread(nullptr, 0, run, this, 0, nullptr);
   }
   ~AudioThread() { stop(); }
@@ -165,7 +164,8 @@ EditorHandles handlesOf(const EditorState& st) {
   EditorHandles h;
   for (void* p : st.surfaceBitmap) h.gdi.push_back(static_cast<HGDIOBJ>(p));
   for (int d = 0; d < kNumDisplays; ++d)
-    for (void* p : {st.traceSurface[d], st.displaySurface[d], st.maskSurface[d]}) h.gdi.push_back(static_cast<HGDIOBJ>(p));
+    for (void* p : {st.traceSurface[d], st.displaySurface[d], st.maskSurface[d]})
+      h.gdi.push_back(static_cast<HGDIOBJ>(p));
   h.gdi.push_back(static_cast<HGDIOBJ>(st.outputMeterSurface));
   for (const auto& pens : st.displayPens)
     for (void* p : pens) h.gdi.push_back(static_cast<HGDIOBJ>(p));

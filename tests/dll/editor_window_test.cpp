@@ -21,11 +21,7 @@ namespace {
 constexpr int kWidth = 654;
 constexpr int kHeight = 431;
 
-
-
 HWND editorChild(HWND parent) { return FindWindowExA(parent, nullptr, "Orvalis", nullptr); }
-
-
 
 Picture capture(HWND window) {
   HDC dc = GetDC(window);
@@ -35,7 +31,6 @@ Picture capture(HWND window) {
 }
 
 HMODULE pluginModule() { return GetModuleHandleA("Orvalis.dll"); }
-
 
 // Differences between a region of the capture and a picture placed there.
 int mismatches(const Picture& shot, int x, int y, const Picture& expected, int sx = 0, int sy = 0, int w = -1,
@@ -198,10 +193,10 @@ TEST_F(EditorWindowTest, WidgetsShowTheParametersAfterIdle) {
     int inset;
     COLORREF colour;
   };
-  for (const Box& b : {Box{kWidgetThrH, "-21.0", 1, RGB(255, 255, 255)}, Box{kWidgetRatioM, "10.5 : 1", 1, RGB(255, 255, 255)},
-                       Box{kWidgetThrL, "-6.0", 1, RGB(115, 131, 151)}, Box{kWidgetMixL, "OFF", 1, RGB(115, 131, 151)},
-                       Box{kWidgetThrLimiter, "-24.0", 1, RGB(255, 255, 255)},
-                       Box{kWidgetOutput, "12.00", 2, RGB(255, 255, 255)}}) {
+  for (const Box& b :
+       {Box{kWidgetThrH, "-21.0", 1, RGB(255, 255, 255)}, Box{kWidgetRatioM, "10.5 : 1", 1, RGB(255, 255, 255)},
+        Box{kWidgetThrL, "-6.0", 1, RGB(115, 131, 151)}, Box{kWidgetMixL, "OFF", 1, RGB(115, 131, 151)},
+        Box{kWidgetThrLimiter, "-24.0", 1, RGB(255, 255, 255)}, Box{kWidgetOutput, "12.00", 2, RGB(255, 255, 255)}}) {
     const WidgetLayout& w = widget(b.id);
     const Picture expected = expectedValueBox(background, w.boxX, w.boxY, b.text, b.inset, b.colour);
     EXPECT_EQ(mismatches(shot, w.boxX, w.boxY, expected), 0) << w.name << " should read " << b.text;
@@ -390,12 +385,12 @@ Stored readValue(const char* name) {
 float zoomWorking(const host::Instance& fx, std::int32_t index) { return fx.getParameter(index) * 20.0f; }
 
 TEST_F(EditorWindowTest, StoredSettingsApplyAtOpenAndCommandsWriteAllSix) {
-  writeDword("subWZ", 0);    // zoom 0.5x - 5x: zoom values above 10 come down
+  writeDword("subWZ", 0);  // zoom 0.5x - 5x: zoom values above 10 come down
   writeDword("subPH", 160);
   writeDword("subDS", 3);
-  writeDword("subCO", 2);    // Custom: the stored colours stay
+  writeDword("subCO", 2);  // Custom: the stored colours stay
   std::vector<std::uint8_t> colours(144, 0);
-  colours[0] = 7;            // red of colour 0
+  colours[0] = 7;  // red of colour 0
   writeBinary("subCR", colours);
   fx.setParameter(kZoomH, 18.0f);
   fx.setParameter(kZoomMaster, 4.0f);
@@ -433,7 +428,8 @@ float normalizedPeak(const host::Instance& instance) {
   instance.setParameter(kNormalize, 1.0f);
   const StereoBuffer out = renderInBlocks(instance, testSignal(44100), {512});
   float peak = 0.0f;
-  for (std::size_t i = 0; i < out.frames(); ++i) peak = std::max({peak, std::fabs(out.left[i]), std::fabs(out.right[i])});
+  for (std::size_t i = 0; i < out.frames(); ++i)
+    peak = std::max({peak, std::fabs(out.left[i]), std::fabs(out.right[i])});
   return peak;
 }
 

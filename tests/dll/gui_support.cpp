@@ -67,8 +67,8 @@ Picture resourceBitmap(int id) {
   return p;
 }
 
-Picture expectedTextBox(const Picture& background, int x, int y, int width, int height, const char* text,
-                        RECT textArea, COLORREF colour) {
+Picture expectedTextBox(const Picture& background, int x, int y, int width, int height, const char* text, RECT textArea,
+                        COLORREF colour) {
   HDC screen = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);
   HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);

@@ -33,7 +33,7 @@ Picture resourceBitmap(int id);
 // A text box as the editor should draw it: the background's pixels at
 // (x, y, width, height) with the text drawn by GDI here into textArea (box
 // coordinates), centred, in the editor's value font and the given colour.
-Picture expectedTextBox(const Picture& background, int x, int y, int width, int height, const char* text,
-                        RECT textArea, COLORREF colour);
+Picture expectedTextBox(const Picture& background, int x, int y, int width, int height, const char* text, RECT textArea,
+                        COLORREF colour);
 
 }  // namespace orvalis::dlltest

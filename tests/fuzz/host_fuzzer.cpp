@@ -44,10 +44,14 @@ std::size_t writableBytes(std::int32_t opcode) {
   switch (opcode) {
     case effGetParamLabel:
     case effGetParamDisplay:
-    case effGetParamName: return 11;
-    case effGetProgramName: return kProgramNameSize;
-    case effEditGetRect: return sizeof(ERect*);
-    default: return 0;
+    case effGetParamName:
+      return 11;
+    case effGetProgramName:
+      return kProgramNameSize;
+    case effEditGetRect:
+      return sizeof(ERect*);
+    default:
+      return 0;
   }
 }
 
@@ -85,9 +89,12 @@ float anyFloat(FuzzedDataProvider& in) {
   // Mostly raw bits, so NaNs, infinities and denormals all come up; often a
   // value from the normalised range, where the host usually stays.
   switch (in.ConsumeIntegralInRange<int>(0, 3)) {
-    case 0: return in.ConsumeFloatingPointInRange<float>(0.0f, 1.0f);
-    case 1: return static_cast<float>(in.ConsumeIntegralInRange<int>(-2, 3));
-    default: return std::bit_cast<float>(in.ConsumeIntegral<std::uint32_t>());
+    case 0:
+      return in.ConsumeFloatingPointInRange<float>(0.0f, 1.0f);
+    case 1:
+      return static_cast<float>(in.ConsumeIntegralInRange<int>(-2, 3));
+    default:
+      return std::bit_cast<float>(in.ConsumeIntegral<std::uint32_t>());
   }
 }
 
@@ -112,15 +119,22 @@ void checkParameterReadBack(std::int32_t index, float x) {
     }
   };
   switch (info.kind) {
-    case ParamKind::Float: return;  // passes the host's float through unchanged
+    case ParamKind::Float:
+      return;  // passes the host's float through unchanged
     case ParamKind::Spare:
       if (x != 0.0f) fail("spare reads non-zero", index, x);
       return;
-    case ParamKind::Threshold: within(32768.0 / info.hostScale); break;
-    case ParamKind::Ratio: within(2147483650.0 / 38.0); return;
+    case ParamKind::Threshold:
+      within(32768.0 / info.hostScale);
+      break;
+    case ParamKind::Ratio:
+      within(2147483650.0 / 38.0);
+      return;
     case ParamKind::Zoom:
     case ParamKind::Mix:
-    case ParamKind::Output: within(2147483648.0 / info.hostScale); break;
+    case ParamKind::Output:
+      within(2147483648.0 / info.hostScale);
+      break;
     case ParamKind::Flag:
       within(32768.0);
       if (x != std::trunc(x)) fail("switch reads a fraction", index, x);
@@ -140,7 +154,9 @@ class FuzzedHost {
 
   void step() {
     switch (in_.ConsumeIntegralInRange<int>(0, 8)) {
-      case 0: anyRequest(); break;
+      case 0:
+        anyRequest();
+        break;
       case 1: {
         const std::int32_t index = anyIndex(in_);
         const float value = anyFloat(in_);
@@ -153,12 +169,24 @@ class FuzzedHost {
         checkParameterReadBack(index, effect_->getParameter(effect_, index));
         break;
       }
-      case 3: programRequest(); break;
-      case 4: dispatch(effSetSampleRate, 0, 0, nullptr, anyRate()); break;
-      case 5: dispatch(effSetBlockSize, 0, in_.ConsumeIntegral<std::int32_t>(), nullptr, 0.0f); break;
-      case 6: processBlock(); break;
-      case 7: dispatch(effMainsChanged, 0, in_.ConsumeBool() ? 1 : 0, nullptr, 0.0f); break;
-      case 8: accumulatingBlock(); break;
+      case 3:
+        programRequest();
+        break;
+      case 4:
+        dispatch(effSetSampleRate, 0, 0, nullptr, anyRate());
+        break;
+      case 5:
+        dispatch(effSetBlockSize, 0, in_.ConsumeIntegral<std::int32_t>(), nullptr, 0.0f);
+        break;
+      case 6:
+        processBlock();
+        break;
+      case 7:
+        dispatch(effMainsChanged, 0, in_.ConsumeBool() ? 1 : 0, nullptr, 0.0f);
+        break;
+      case 8:
+        accumulatingBlock();
+        break;
     }
     checkState();
   }
@@ -219,7 +247,7 @@ class FuzzedHost {
   }
 
   float anyRate() {
-    static constexpr float kRates[] = {1920.0f, 1921.0f, 22050.0f, 44100.0f, 48000.0f,
+    static constexpr float kRates[] = {1920.0f,  1921.0f,   22050.0f,  44100.0f,  48000.0f,
                                        96000.0f, 192000.0f, 768000.0f, 768001.0f, 1e7f};
     return in_.ConsumeBool() ? kRates[in_.ConsumeIntegralInRange<std::size_t>(0, std::size(kRates) - 1)]
                              : anyFloat(in_);

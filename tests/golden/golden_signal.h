@@ -89,8 +89,8 @@ inline Frame goldenInput(std::uint32_t i) {
   if (i == 5001) return {0.25f, std::numeric_limits<float>::infinity()};
   const std::uint32_t beat = i % 11025;
   const std::uint32_t bar = (i / 11025) % 8;
-  if (bar == 5 && beat > 6000) return {0.0f, 0.0f};  // exact silence
-  const std::int64_t envelope = 11025 - beat;          // falls over each beat
+  if (bar == 5 && beat > 6000) return {0.0f, 0.0f};               // exact silence
+  const std::int64_t envelope = 11025 - beat;                     // falls over each beat
   const std::int64_t level = bar == 3 ? 1 : (bar == 6 ? 12 : 4);  // quiet bar, hot bar
   const std::int64_t low = triangle(i, 401);
   const std::int64_t mid = triangle(i, 47);
@@ -99,7 +99,8 @@ inline Frame goldenInput(std::uint32_t i) {
   std::int64_t r = (low * 3 - mid * 3 + high * 2) / 8 * envelope / 11025 + noise(i, 7) / 4;
   l = l * level;
   r = r * level;
-  return {static_cast<float>(static_cast<std::int32_t>(l)) * scale, static_cast<float>(static_cast<std::int32_t>(r)) * scale};
+  return {static_cast<float>(static_cast<std::int32_t>(l)) * scale,
+          static_cast<float>(static_cast<std::int32_t>(r)) * scale};
 }
 
 // 64-bit FNV-1a over the little-endian bytes of the interleaved samples.

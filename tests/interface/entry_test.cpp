@@ -62,11 +62,10 @@ TEST_F(EntryTest, StartsOnProgramZeroWithItsValues) {
   // Init's working values as the host reads them: the scaled parameters never
   // answer exactly 1.0.
   static const Case kInit[] = {
-      {0, 1.0f},          {1, 1.0f},          {2, 1.0f},         {3, 20.0f / 72},   {4, 20.0f / 72},
-      {5, 20.0f / 72},    {6, 4.0f / 38},     {7, 4.0f / 38},    {8, 4.0f / 38},    {9, 2.0f / 20},
-      {12, 2.0f / 20},    {13, 120.0f / 240}, {15, 120.0f / 240}, {16, 9.0f / 48},  {17, 0.99999f},
-      {18, 1.0f},         {19, 1.0f},         {20, 0.0f},        {21, 0.0f},        {22, 0.0f},
-      {23, 0.0f},         {30, 0.0f},
+      {0, 1.0f},          {1, 1.0f},       {2, 1.0f},      {3, 20.0f / 72}, {4, 20.0f / 72}, {5, 20.0f / 72},
+      {6, 4.0f / 38},     {7, 4.0f / 38},  {8, 4.0f / 38}, {9, 2.0f / 20},  {12, 2.0f / 20}, {13, 120.0f / 240},
+      {15, 120.0f / 240}, {16, 9.0f / 48}, {17, 0.99999f}, {18, 1.0f},      {19, 1.0f},      {20, 0.0f},
+      {21, 0.0f},         {22, 0.0f},      {23, 0.0f},     {30, 0.0f},
   };
   for (const Case& c : kInit) EXPECT_FLOAT_EQ(fx.getParameter(c.index), c.normalised) << "parameter " << c.index;
 }

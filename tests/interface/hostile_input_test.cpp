@@ -17,9 +17,12 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 // must answer 0.
 VstIntPtr expectedAnswer(std::int32_t opcode, bool withPointer) {
   switch (opcode) {
-    case effGetProgram: return 0;
-    case effIdentify: return fourCharCode('N', 'v', 'E', 'f');
-    default: return withPointer && opcode == effEditGetRect && pluginHasEditor() ? -1 : 0;  // -1: any non-zero
+    case effGetProgram:
+      return 0;
+    case effIdentify:
+      return fourCharCode('N', 'v', 'E', 'f');
+    default:
+      return withPointer && opcode == effEditGetRect && pluginHasEditor() ? -1 : 0;  // -1: any non-zero
   }
 }
 

@@ -190,12 +190,17 @@ TEST(Lv2Ports, HostileNumbersAreClampedIntoTheRange) {
     float working;
   };
   const Case cases[] = {
-      {"ThrH", 5.0f, 0.0f},         {"ThrH", -1e30f, 72.0f},     {"ThrH", nan, 0.0f},       {"ThrH", -10.26f, 21.0f},
-      {"ThrLimiter", -inf, 48.0f},  {"MixM", 100.0f, 0.0f},      {"MixM", -13.0f, 240.0f},  {"MixM", nan, 0.0f},
-      {"Output", -3.0f, 24000.0f},  {"Output", inf, 0.0f},       {"Output", nan, 0.0f},     {"Output", 0.0004f, 24000.0f},
-      {"RatioL", 0.0f, 0.0f},       {"RatioL", 1e9f, 1.0f},      {"RatioL", nan, 0.0f},     {"RatioL", 4.2f, quantiseRatio(3.0f / 19.0f)},
-      {"LookAhead", 0.3f, 1.0f},    {"LookAhead", -1.0f, 0.0f},  {"LookAhead", nan, 0.0f},  {"Enabled", nan, 0.0f},
-      {"Enabled", 0.0f, 1.0f},      {"Enabled", 7.0f, 0.0f},
+      {"ThrH", 5.0f, 0.0f},        {"ThrH", -1e30f, 72.0f},
+      {"ThrH", nan, 0.0f},         {"ThrH", -10.26f, 21.0f},
+      {"ThrLimiter", -inf, 48.0f}, {"MixM", 100.0f, 0.0f},
+      {"MixM", -13.0f, 240.0f},    {"MixM", nan, 0.0f},
+      {"Output", -3.0f, 24000.0f}, {"Output", inf, 0.0f},
+      {"Output", nan, 0.0f},       {"Output", 0.0004f, 24000.0f},
+      {"RatioL", 0.0f, 0.0f},      {"RatioL", 1e9f, 1.0f},
+      {"RatioL", nan, 0.0f},       {"RatioL", 4.2f, quantiseRatio(3.0f / 19.0f)},
+      {"LookAhead", 0.3f, 1.0f},   {"LookAhead", -1.0f, 0.0f},
+      {"LookAhead", nan, 0.0f},    {"Enabled", nan, 0.0f},
+      {"Enabled", 0.0f, 1.0f},     {"Enabled", 7.0f, 0.0f},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(workingFromPort(kControls[controlNamed(c.name)], c.port), c.working) << c.name << " at " << c.port;
@@ -242,9 +247,9 @@ TEST(Lv2Plugin, HostilePortNumbersSoundLikeTheirClampedValues) {
     float clamped;
   };
   const Case cases[] = {
-      {"ThrL", 1e30f, 0.0f}, {"ThrL", nan, 0.0f},     {"MixH", -1e30f, -12.0f}, {"MixH", nan, 12.0f},
-      {"Output", 99.0f, 24.0f}, {"Output", nan, 24.0f}, {"RatioM", -5.0f, 1.0f}, {"ThrLimiter", nan, 0.0f},
-      {"Mid On", nan, 0.0f}, {"Enabled", nan, 1.0f},
+      {"ThrL", 1e30f, 0.0f},    {"ThrL", nan, 0.0f},    {"MixH", -1e30f, -12.0f}, {"MixH", nan, 12.0f},
+      {"Output", 99.0f, 24.0f}, {"Output", nan, 24.0f}, {"RatioM", -5.0f, 1.0f},  {"ThrLimiter", nan, 0.0f},
+      {"Mid On", nan, 0.0f},    {"Enabled", nan, 1.0f},
   };
   for (const Case& c : cases) {
     Plugin hostile, sane;

@@ -27,8 +27,8 @@ struct ModelChain {
     ++renders;
     ++seen[c];
     const double gainDb = c.gainMilliDb / 1000.0;
-    const double mixDb = std::min(0.0, gainDb);   // below 0 dB the mix levels carry it
-    const double outputDb = gainDb - mixDb;       // and Output the remainder
+    const double mixDb = std::min(0.0, gainDb);  // below 0 dB the mix levels carry it
+    const double outputDb = gainDb - mixDb;      // and Output the remainder
     const double thresholdDb = -c.thrLimiter / 2.0;
     const double peak = peakAtUnity + mixDb;
     const double limitedBy = std::max(0.0, peak - thresholdDb);
@@ -52,11 +52,11 @@ TEST(Mastering, MeetsBothTargetsByLoweringTheLimiterAndRaisingOutput) {
     bool normalize;
   };
   const Case cases[] = {
-      {-20, -3, -14, -1, false},  // louder: Output up, then the limiter down for the peaks
-      {-20, -3, -14, -1, true},   // the same from a program with the normalizer on
-      {-10, -0.5, -16, -1, false},  // quieter: the mix levels come down
-      {-23, -12, -14, -1, false},   // much louder, peaks far below
-      {-14.02, -2, -14, -1, false}, // already there
+      {-20, -3, -14, -1, false},     // louder: Output up, then the limiter down for the peaks
+      {-20, -3, -14, -1, true},      // the same from a program with the normalizer on
+      {-10, -0.5, -16, -1, false},   // quieter: the mix levels come down
+      {-23, -12, -14, -1, false},    // much louder, peaks far below
+      {-14.02, -2, -14, -1, false},  // already there
   };
   for (const Case& c : cases) {
     ModelChain chain{c.lufsAtUnity, c.peakAtUnity};

@@ -13,14 +13,28 @@ struct SettingCase {
 
 TEST(RenderSettings, WorkingValuesAndDisplayUnits) {
   const SettingCase cases[] = {
-      {"ThrH=20", kThrH, 20.0f},         {"ThrH=-10dB", kThrH, 20.0f},        {"thr h=-10.5 dB", kThrH, 21.0f},
-      {"ThrLimiter=-6dB", kThrLimiter, 12.0f}, {"MixM=-3dB", kMixM, 150.0f},   {"MixL=+1.5dB", kMixL, 105.0f},
-      {"MixH=-10.1dB", kMixH, 221.0f},  {"Output=+2.5dB", kOutput, 21500.0f}, {"Output=0dB", kOutput, 24000.0f},
-      {"RatioL=4:1", kRatioL, 3.0f / 19.0f}, {"RatioM=0.5", kRatioM, 0.5f},   {"LookAhead=off", kLookAhead, 0.0f},
-      {"Bypass=On", kBypass, 1.0f},      {"High On=0", kHighOn, 0.0f},        {"ZoomMaster=7", kZoomMaster, 7.0f},
+      {"ThrH=20", kThrH, 20.0f},
+      {"ThrH=-10dB", kThrH, 20.0f},
+      {"thr h=-10.5 dB", kThrH, 21.0f},
+      {"ThrLimiter=-6dB", kThrLimiter, 12.0f},
+      {"MixM=-3dB", kMixM, 150.0f},
+      {"MixL=+1.5dB", kMixL, 105.0f},
+      {"MixH=-10.1dB", kMixH, 221.0f},
+      {"Output=+2.5dB", kOutput, 21500.0f},
+      {"Output=0dB", kOutput, 24000.0f},
+      {"RatioL=4:1", kRatioL, 3.0f / 19.0f},
+      {"RatioM=0.5", kRatioM, 0.5f},
+      {"LookAhead=off", kLookAhead, 0.0f},
+      {"Bypass=On", kBypass, 1.0f},
+      {"High On=0", kHighOn, 0.0f},
+      {"ZoomMaster=7", kZoomMaster, 7.0f},
       // The ends of each parameter's own range.
-      {"ThrH=0", kThrH, 0.0f},           {"ThrH=-36dB", kThrH, 72.0f},        {"ThrLimiter=-24dB", kThrLimiter, 48.0f},
-      {"ZoomH=20", kZoomH, 20.0f},       {"MixH=-12dB", kMixH, 240.0f},       {"Output=+24dB", kOutput, 0.0f},
+      {"ThrH=0", kThrH, 0.0f},
+      {"ThrH=-36dB", kThrH, 72.0f},
+      {"ThrLimiter=-24dB", kThrLimiter, 48.0f},
+      {"ZoomH=20", kZoomH, 20.0f},
+      {"MixH=-12dB", kMixH, 240.0f},
+      {"Output=+24dB", kOutput, 0.0f},
       {"RatioH=20:1", kRatioH, 1.0f},
   };
   for (const SettingCase& c : cases) {
@@ -33,14 +47,14 @@ TEST(RenderSettings, WorkingValuesAndDisplayUnits) {
 
 TEST(RenderSettings, RejectsWhatTheEffectWouldMisread) {
   const char* bad[] = {
-      "ThrH",          // no value
-      "Thrx=3",        // unknown name
-      "ThrH=-40dB",    // beyond the range
-      "ThrH=0.5",      // a fraction would be read as a normalised host value
-      "ThrH=-10.3dB",  // between two steps
-      "ThrH=abc",      "LookAhead=maybe", "ZoomH=3dB",  // no decibel scale
-      "RatioH=25:1",   "Output=-1dB",     "---=1",      "MixM=3Hz",
-      "ThrLimiter=-24.5dB", "ZoomH=21", "MixH=241", "Output=24001", "ThrH=-1",  // one step past the range
+      "ThrH",                                          // no value
+      "Thrx=3",                                        // unknown name
+      "ThrH=-40dB",                                    // beyond the range
+      "ThrH=0.5",                                      // a fraction would be read as a normalised host value
+      "ThrH=-10.3dB",                                  // between two steps
+      "ThrH=abc",     "LookAhead=maybe", "ZoomH=3dB",  // no decibel scale
+      "RatioH=25:1",  "Output=-1dB",     "---=1",        "MixM=3Hz", "ThrLimiter=-24.5dB",
+      "ZoomH=21",     "MixH=241",        "Output=24001", "ThrH=-1",  // one step past the range
   };
   for (const char* text : bad) EXPECT_NE(parseSetting(text).error, "") << text;
 }

@@ -41,8 +41,8 @@ StereoBuffer renderInBlocks(const host::Instance& instance, StereoBuffer input, 
   StereoBuffer output(input.frames(), 0.0f);
   std::size_t start = 0;
   for (std::size_t k = 0; start < input.frames(); ++k) {
-    const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(blockSizes[k % blockSizes.size()]),
-                                                     input.frames() - start);
+    const std::size_t count =
+        std::min<std::size_t>(static_cast<std::size_t>(blockSizes[k % blockSizes.size()]), input.frames() - start);
     float* in[2] = {input.left.data() + start, input.right.data() + start};
     float* out[2] = {output.left.data() + start, output.right.data() + start};
     instance.processReplacing(in, out, static_cast<std::int32_t>(count));

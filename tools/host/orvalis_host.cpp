@@ -96,8 +96,11 @@ bool parseOptions(int argc, char** argv, Options& options) {
 
 std::string flagNames(std::int32_t flags) {
   static constexpr std::pair<std::int32_t, const char*> kFlags[] = {
-      {effFlagsHasEditor, "HasEditor"},         {effFlagsHasClip, "HasClip"},     {effFlagsHasVu, "HasVu"},
-      {effFlagsCanMono, "CanMono"},             {effFlagsCanReplacing, "CanReplacing"},
+      {effFlagsHasEditor, "HasEditor"},
+      {effFlagsHasClip, "HasClip"},
+      {effFlagsHasVu, "HasVu"},
+      {effFlagsCanMono, "CanMono"},
+      {effFlagsCanReplacing, "CanReplacing"},
       {effFlagsProgramChunks, "ProgramChunks"},
   };
   std::string names;
@@ -179,7 +182,8 @@ int commandRender(const PluginLibrary& library, const Options& options) {
   instance.dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
   instance.dispatch(effSetBlockSize, 0, block);
   instance.setProgram(static_cast<std::int32_t>(program));
-  for (const auto& [index, value] : sets) instance.setParameter(static_cast<std::int32_t>(index), static_cast<float>(value));
+  for (const auto& [index, value] : sets)
+    instance.setParameter(static_cast<std::int32_t>(index), static_cast<float>(value));
   instance.dispatch(effMainsChanged, 0, 1);
 
   std::vector<float> output(input.size());
@@ -225,7 +229,8 @@ double secondsNow() {
 
 int commandBench(const PluginLibrary& library, const Options& options) {
   double seconds = 10.0;
-  if (const std::string* v = options.find("--seconds"); v && (!parseFloat(*v, seconds) || !(seconds > 0))) return usage();
+  if (const std::string* v = options.find("--seconds"); v && (!parseFloat(*v, seconds) || !(seconds > 0)))
+    return usage();
   // Hosts run plug-ins with denormals flushed; time what a user gets.
   _mm_setcsr(_mm_getcsr() | 0x8040);
 
@@ -371,12 +376,14 @@ bool writeBmp24(const std::string& path, HWND source, int width, int height, std
 int commandEditor(const PluginLibrary& library, const Options& options) {
   double seconds = 1.0;
   std::string order = "editor-first";
-  if (const std::string* v = options.find("--seconds"); v && (!parseFloat(*v, seconds) || !(seconds >= 0))) return usage();
+  if (const std::string* v = options.find("--seconds"); v && (!parseFloat(*v, seconds) || !(seconds >= 0)))
+    return usage();
   if (const std::string* v = options.find("--close-order")) order = *v;
   if (order != "editor-first" && order != "window-first") return usage();
   const std::string* capture = options.find("--capture");
   long playProgram = -1;
-  if (const std::string* v = options.find("--play"); v && (!parseInt(*v, playProgram) || playProgram < 0)) return usage();
+  if (const std::string* v = options.find("--play"); v && (!parseInt(*v, playProgram) || playProgram < 0))
+    return usage();
 
   Instance instance(library.create());
   if (!instance) {
@@ -466,13 +473,12 @@ int commandEditor(const PluginLibrary& library, const Options& options) {
     instance.dispatch(effEditClose);
     DestroyWindow(window);
   }
-  std::printf("closed: %s\n", order == "window-first" ? "window destroyed, then effEditClose"
-                                                       : "effEditClose, then window destroyed");
+  std::printf("closed: %s\n",
+              order == "window-first" ? "window destroyed, then effEditClose" : "effEditClose, then window destroyed");
   instance.close();
   UnregisterClassA("OrvalisHostWindow", module);
   return status;
 }
-
 
 // --- editor-bench ---------------------------------------------------------
 
@@ -600,8 +606,7 @@ int commandEditorBench(const PluginLibrary& library, const Options& options) {
               (userAfter - userBefore) / static_cast<double>(ticks),
               (cpuMs - (userAfter - userBefore)) / static_cast<double>(ticks));
   std::printf("wall clock      %7.3f ms per tick\n", wall * 1e3 / static_cast<double>(ticks));
-  std::printf("one core at the Fast speed (a tick every %u ms): %.2f %%\n", kFastTickMs,
-              100.0 * perTick / kFastTickMs);
+  std::printf("one core at the Fast speed (a tick every %u ms): %.2f %%\n", kFastTickMs, 100.0 * perTick / kFastTickMs);
   return 0;
 }
 }  // namespace
@@ -617,11 +622,11 @@ int main(int argc, char** argv) {
   }
   if (command != "render" && !options.positional.empty()) return usage();
   const std::vector<std::string> allowed =
-      command == "render"   ? std::vector<std::string>{"--program", "--block", "--rate", "--set"}
-      : command == "bench"  ? std::vector<std::string>{"--seconds"}
-      : command == "editor" ? std::vector<std::string>{"--seconds", "--capture", "--close-order", "--play"}
+      command == "render"         ? std::vector<std::string>{"--program", "--block", "--rate", "--set"}
+      : command == "bench"        ? std::vector<std::string>{"--seconds"}
+      : command == "editor"       ? std::vector<std::string>{"--seconds", "--capture", "--close-order", "--play"}
       : command == "editor-bench" ? std::vector<std::string>{"--ticks", "--program"}
-                            : std::vector<std::string>{};
+                                  : std::vector<std::string>{};
   for (const auto& named : options.named) {
     if (std::find(allowed.begin(), allowed.end(), named.first) == allowed.end()) {
       std::fprintf(stderr, "unknown option %s for %s\n", named.first.c_str(), command.c_str());

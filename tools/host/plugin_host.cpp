@@ -34,8 +34,7 @@ AEffect* PluginLibrary::create(audioMasterCallback callback) const {
   return entry_ != nullptr ? entry_(callback) : nullptr;
 }
 
-VstIntPtr Instance::dispatch(std::int32_t opcode, std::int32_t index, VstIntPtr value, void* ptr,
-                             float opt) const {
+VstIntPtr Instance::dispatch(std::int32_t opcode, std::int32_t index, VstIntPtr value, void* ptr, float opt) const {
   return effect_->dispatcher(effect_, opcode, index, value, ptr, opt);
 }
 

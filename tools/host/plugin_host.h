@@ -35,8 +35,8 @@ void resetHostLog();
 
 // Answers audioMasterVersion with hostLog().versionAnswer, records
 // audioMasterAutomate, answers 0 to everything else.
-VstIntPtr VSTCALL hostCallback(AEffect* effect, std::int32_t opcode, std::int32_t index, VstIntPtr value,
-                               void* ptr, float opt);
+VstIntPtr VSTCALL hostCallback(AEffect* effect, std::int32_t opcode, std::int32_t index, VstIntPtr value, void* ptr,
+                               float opt);
 
 // A plug-in's entry point: loaded from a library file (Windows only), or
 // linked into the program (the native tests).

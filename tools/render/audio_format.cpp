@@ -12,11 +12,20 @@ struct Container {
 };
 
 constexpr Container kContainers[] = {
-    {"wav", SF_FORMAT_WAV, 0},        {"wave", SF_FORMAT_WAV, 0},   {"aif", SF_FORMAT_AIFF, 0},
-    {"aiff", SF_FORMAT_AIFF, 0},      {"aifc", SF_FORMAT_AIFF, 0},  {"flac", SF_FORMAT_FLAC, 0},
-    {"caf", SF_FORMAT_CAF, 0},        {"w64", SF_FORMAT_W64, 0},    {"rf64", SF_FORMAT_RF64, 0},
-    {"au", SF_FORMAT_AU, 0},          {"snd", SF_FORMAT_AU, 0},     {"ogg", SF_FORMAT_OGG, SF_FORMAT_VORBIS},
-    {"oga", SF_FORMAT_OGG, SF_FORMAT_VORBIS}, {"opus", SF_FORMAT_OGG, SF_FORMAT_OPUS},
+    {"wav", SF_FORMAT_WAV, 0},
+    {"wave", SF_FORMAT_WAV, 0},
+    {"aif", SF_FORMAT_AIFF, 0},
+    {"aiff", SF_FORMAT_AIFF, 0},
+    {"aifc", SF_FORMAT_AIFF, 0},
+    {"flac", SF_FORMAT_FLAC, 0},
+    {"caf", SF_FORMAT_CAF, 0},
+    {"w64", SF_FORMAT_W64, 0},
+    {"rf64", SF_FORMAT_RF64, 0},
+    {"au", SF_FORMAT_AU, 0},
+    {"snd", SF_FORMAT_AU, 0},
+    {"ogg", SF_FORMAT_OGG, SF_FORMAT_VORBIS},
+    {"oga", SF_FORMAT_OGG, SF_FORMAT_VORBIS},
+    {"opus", SF_FORMAT_OGG, SF_FORMAT_OPUS},
     {"mp3", SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_III},
 };
 
@@ -28,9 +37,7 @@ const Container* containerFor(const std::string& extension) {
 }
 
 // Containers that share a file extension and differ in their header only.
-int family(int major) {
-  return major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64 ? SF_FORMAT_WAV : major;
-}
+int family(int major) { return major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64 ? SF_FORMAT_WAV : major; }
 
 bool isLossy(int subtype) {
   switch (subtype) {
@@ -38,19 +45,26 @@ bool isLossy(int subtype) {
     case SF_FORMAT_OPUS:
     case SF_FORMAT_MPEG_LAYER_I:
     case SF_FORMAT_MPEG_LAYER_II:
-    case SF_FORMAT_MPEG_LAYER_III: return true;
-    default: return false;
+    case SF_FORMAT_MPEG_LAYER_III:
+      return true;
+    default:
+      return false;
   }
 }
 
 int bytesPerSample(int subtype) {
   switch (subtype) {
     case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8: return 1;
-    case SF_FORMAT_PCM_16: return 2;
-    case SF_FORMAT_PCM_24: return 3;
-    case SF_FORMAT_DOUBLE: return 8;
-    default: return 4;
+    case SF_FORMAT_PCM_U8:
+      return 1;
+    case SF_FORMAT_PCM_16:
+      return 2;
+    case SF_FORMAT_PCM_24:
+      return 3;
+    case SF_FORMAT_DOUBLE:
+      return 8;
+    default:
+      return 4;
   }
 }
 
@@ -70,7 +84,8 @@ bool writable(const SF_INFO& input, int format) {
 std::string withExtension(const std::string& path, const char* extension) {
   const auto dot = path.find_last_of('.');
   const auto slash = path.find_last_of('/');
-  const std::string stem = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path : path.substr(0, dot);
+  const std::string stem =
+      dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path : path.substr(0, dot);
   return stem + "." + extension;
 }
 
@@ -131,9 +146,8 @@ std::string describeFormat(int format) {
 }
 
 std::vector<std::pair<int, std::string>> readStrings(SNDFILE* file) {
-  static constexpr int kTypes[] = {SF_STR_TITLE, SF_STR_COPYRIGHT, SF_STR_SOFTWARE, SF_STR_ARTIST,
-                                   SF_STR_COMMENT, SF_STR_DATE, SF_STR_ALBUM, SF_STR_LICENSE,
-                                   SF_STR_TRACKNUMBER, SF_STR_GENRE};
+  static constexpr int kTypes[] = {SF_STR_TITLE, SF_STR_COPYRIGHT, SF_STR_SOFTWARE, SF_STR_ARTIST,      SF_STR_COMMENT,
+                                   SF_STR_DATE,  SF_STR_ALBUM,     SF_STR_LICENSE,  SF_STR_TRACKNUMBER, SF_STR_GENRE};
   std::vector<std::pair<int, std::string>> strings;
   for (int type : kTypes) {
     if (const char* text = sf_get_string(file, type); text && *text) strings.emplace_back(type, text);

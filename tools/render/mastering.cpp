@@ -143,7 +143,8 @@ SearchResult searchTargets(const Targets& targets, const StartingPoint& start, c
       const double gain = c.gainMilliDb + std::round(shiftDb * 1000.0);
       const double excessDb = m->truePeakDb + shiftDb - *targets.ceilingDbtp;
       if (std::isfinite(shiftDb) && gain >= 0 && gain <= kHighestGainMilliDb && excessDb > 0) {
-        c.thrLimiter = std::min(kLowestThrLimiter, c.thrLimiter + std::max(1, static_cast<int>(std::ceil(excessDb * 2.0))));
+        c.thrLimiter =
+            std::min(kLowestThrLimiter, c.thrLimiter + std::max(1, static_cast<int>(std::ceil(excessDb * 2.0))));
         c.gainMilliDb = static_cast<std::int32_t>(gain);
         continue;
       }
@@ -170,7 +171,8 @@ SearchResult searchTargets(const Targets& targets, const StartingPoint& start, c
          at->c.gainMilliDb > lowest) {
     Candidate lower = at->c;
     const double excessDb = at->m.truePeakDb - *targets.ceilingDbtp;
-    lower.gainMilliDb = std::max(lowest, lower.gainMilliDb - static_cast<std::int32_t>(std::ceil(excessDb * 1000.0)) - 1);
+    lower.gainMilliDb =
+        std::max(lowest, lower.gainMilliDb - static_cast<std::int32_t>(std::ceil(excessDb * 1000.0)) - 1);
     const auto m = passes.at(lower);
     if (!m) break;
     at = Point{lower, *m};
@@ -181,14 +183,14 @@ SearchResult searchTargets(const Targets& targets, const StartingPoint& start, c
   if (!at) {
     result.loudnessMet = !targets.lufs;
     result.ceilingMet = !targets.ceilingDbtp;
-    if (error.empty() && passes.exhausted()) result.note = "the search stopped after " + std::to_string(kMostPasses) + " renders";
+    if (error.empty() && passes.exhausted())
+      result.note = "the search stopped after " + std::to_string(kMostPasses) + " renders";
     return result;
   }
   result.chosen = at->c;
   result.reached = at->m;
   result.ceilingMet = !targets.ceilingDbtp || at->m.truePeakDb <= *targets.ceilingDbtp;
-  const std::string reached =
-      text(at->m.lufs, "%.2f LUFS") + " with true peak " + text(at->m.truePeakDb, "%.2f dBTP");
+  const std::string reached = text(at->m.lufs, "%.2f LUFS") + " with true peak " + text(at->m.truePeakDb, "%.2f dBTP");
   if (!result.ceilingMet) {
     result.note = "cannot bring the true peak to " + text(*targets.ceilingDbtp, "%.1f dBTP") +
                   " with the effect's own parameters; closest reached: " + reached;
@@ -196,7 +198,8 @@ SearchResult searchTargets(const Targets& targets, const StartingPoint& start, c
     result.note = "cannot reach " + text(*targets.lufs, "%.1f LUFS") + " under " +
                   text(*targets.ceilingDbtp, "%.1f dBTP") + " together; closest reached: " + reached;
   } else if (!result.loudnessMet) {
-    result.note = "cannot reach " + text(*targets.lufs, "%.1f LUFS") + " with Output (0 to +24 dB) and the mix levels (down to -12 dB); closest reached: " + reached;
+    result.note = "cannot reach " + text(*targets.lufs, "%.1f LUFS") +
+                  " with Output (0 to +24 dB) and the mix levels (down to -12 dB); closest reached: " + reached;
   }
   if (passes.exhausted() && (!result.loudnessMet || !result.ceilingMet))
     result.note += " (the search stopped after " + std::to_string(kMostPasses) + " renders)";

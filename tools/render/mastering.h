@@ -63,4 +63,5 @@ struct SearchResult {
 using Measure = std::function<std::optional<Measurement>(const Candidate&)>;
 
 // Finds the candidate; `error` is set when a render failed.
-SearchResult searchTargets(const Targets& targets, const StartingPoint& start, const Measure& measure, std::string& error);
+SearchResult searchTargets(const Targets& targets, const StartingPoint& start, const Measure& measure,
+                           std::string& error);

@@ -78,7 +78,8 @@ void printRow(std::FILE* f, const char* name, double in, double out, const char*
 }
 
 void printTargets(std::FILE* f, const Targets& targets, const SearchResult& s) {
-  if (targets.lufs) std::fprintf(f, "loudness target:         %.1f LUFS, %s\n", *targets.lufs, s.loudnessMet ? "met" : "NOT MET");
+  if (targets.lufs)
+    std::fprintf(f, "loudness target:         %.1f LUFS, %s\n", *targets.lufs, s.loudnessMet ? "met" : "NOT MET");
   if (targets.ceilingDbtp)
     std::fprintf(f, "true-peak ceiling:       %.1f dBTP, %s\n", *targets.ceilingDbtp, s.ceilingMet ? "met" : "NOT MET");
 }
@@ -229,7 +230,8 @@ bool Run::prepare() {
       std::vector<std::string> found;
       for (const auto& entry : fs::directory_iterator(in, ec)) {
         const std::string name = entry.path().filename().string();
-        if (entry.is_regular_file() && name[0] != '.' && hasAudioExtension(name)) found.push_back(entry.path().string());
+        if (entry.is_regular_file() && name[0] != '.' && hasAudioExtension(name))
+          found.push_back(entry.path().string());
       }
       std::sort(found.begin(), found.end());
       if (found.empty()) std::fprintf(stderr, "orvalis-render: no audio files in '%s'\n", in.c_str());
@@ -290,8 +292,8 @@ void Run::check(FileJob& job, std::set<std::string>& outputs) {
   } else if (info.frames <= 0) {
     job.error = "'" + job.input + "' holds no audio";
   } else if (targets_.lufs && static_cast<double>(info.frames) < kShortestMeasurableSeconds * info.samplerate) {
-    job.error = "'" + job.input + "' is too short to measure its loudness (" + fixed(kShortestMeasurableSeconds, "%.1f") +
-                " s at least)";
+    job.error = "'" + job.input + "' is too short to measure its loudness (" +
+                fixed(kShortestMeasurableSeconds, "%.1f") + " s at least)";
   }
   if (!job.error.empty()) return;
 
@@ -322,7 +324,8 @@ void Run::check(FileJob& job, std::set<std::string>& outputs) {
     return;
   }
   const fs::path out(job.output);
-  job.temporary = (out.parent_path() / ("." + out.filename().string() + ".orvalis-" + std::to_string(getpid()) + ".part")).string();
+  job.temporary =
+      (out.parent_path() / ("." + out.filename().string() + ".orvalis-" + std::to_string(getpid()) + ".part")).string();
   job.target.path = job.temporary;
   job.target.shownPath = job.output;
   job.target.info.samplerate = info.samplerate;
@@ -475,8 +478,10 @@ void Run::printAlbum(const std::vector<FileJob*>& tracks) {
 }
 
 json levelsJson(const LevelFigures& l) {
-  return {{"integrated_lufs", number(l.lufs)},     {"true_peak_dbtp", number(l.truePeakDb)},
-          {"sample_peak_dbfs", number(l.samplePeakDb)}, {"rms_dbfs", number(l.rmsDb)},
+  return {{"integrated_lufs", number(l.lufs)},
+          {"true_peak_dbtp", number(l.truePeakDb)},
+          {"sample_peak_dbfs", number(l.samplePeakDb)},
+          {"rms_dbfs", number(l.rmsDb)},
           {"loudness_range_lu", number(l.rangeLu)}};
 }
 
@@ -512,12 +517,15 @@ json Run::fileJson(const FileJob& job) const {
   j["settings"] = settings;
   j["chosen_settings"] = job.chosen;
   json parameters = json::object();
-  for (const PassResult::Parameter& p : r.parameters) parameters[p.name] = {{"value", p.working}, {"display", p.display}};
+  for (const PassResult::Parameter& p : r.parameters)
+    parameters[p.name] = {{"value", p.working}, {"display", p.display}};
   j["parameters"] = parameters;
   j["input_levels"] = levelsJson(r.input);
   j["output_levels"] = levelsJson(r.output);
-  j["gain_reduction_db"] = {{"high", r.deepestReductionDb[0]}, {"mid", r.deepestReductionDb[1]},
-                            {"low", r.deepestReductionDb[2]}, {"limiter", r.deepestReductionDb[3]}};
+  j["gain_reduction_db"] = {{"high", r.deepestReductionDb[0]},
+                            {"mid", r.deepestReductionDb[1]},
+                            {"low", r.deepestReductionDb[2]},
+                            {"limiter", r.deepestReductionDb[3]}};
   j["clipped_samples"] = r.clipped;
   j["targets"] = targetsJson(targets_, o_.album ? albumSearch_ : job.search);
   return j;
@@ -639,7 +647,8 @@ bool Run::writeOutputs(const std::vector<FileJob*>& done) {
     const LevelFigures& in = done.size() == 1 ? done[0]->result.input : albumInput_;
     const LevelFigures& out = done.size() == 1 ? done[0]->result.output : albumOutput_;
     std::string figures;
-    if (std::isfinite(in.lufs)) figures += "in " + fixed(in.lufs, "%.1f LUFS") + ", " + fixed(in.truePeakDb, "%.1f dBTP") + "  ->  ";
+    if (std::isfinite(in.lufs))
+      figures += "in " + fixed(in.lufs, "%.1f LUFS") + ", " + fixed(in.truePeakDb, "%.1f dBTP") + "  ->  ";
     figures += "out " + fixed(out.lufs, "%.1f LUFS") + ", " + fixed(out.truePeakDb, "%.1f dBTP");
     data.header.push_back(figures);
     for (FileJob* job : done) {

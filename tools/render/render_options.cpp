@@ -188,17 +188,22 @@ ParsedOptions parseRenderOptions(const std::vector<std::string>& args) {
   app.set_version_flag("--version", kRenderVersion);
   std::vector<std::string> positional;
   app.add_option("files", positional, "INPUT OUTPUT, or with -o one or more input files or folders")->type_name("PATH");
-  app.add_option("-o,--output-dir", o.outputDir, "write each input to this folder under its own name (a batch)")->type_name("DIR");
-  app.add_option("--program", o.program, "factory or user program by number (0-14) or name, e.g. \"Mastering 2\"")->type_name("P");
+  app.add_option("-o,--output-dir", o.outputDir, "write each input to this folder under its own name (a batch)")
+      ->type_name("DIR");
+  app.add_option("--program", o.program, "factory or user program by number (0-14) or name, e.g. \"Mastering 2\"")
+      ->type_name("P");
   app.add_option("--set", o.settings,
                  "NAME=VALUE, a working value (ThrH=20) or display units (ThrH=-10dB, MixM=-3dB,\n"
                  "Output=+2.5dB, RatioL=4:1, LookAhead=off); repeatable, applied in order after the program")
       ->type_name("NAME=VALUE")
       ->take_all()
       ->allow_extra_args(false);
-  app.add_option("--block", o.blockSize, "frames per processing call (default 1024)")->type_name("N")->check(within(1, 65536, "frames"));
+  app.add_option("--block", o.blockSize, "frames per processing call (default 1024)")
+      ->type_name("N")
+      ->check(within(1, 65536, "frames"));
   app.add_flag("--float", o.floatOutput, "write 32-bit float samples (default: the input's sample format)");
-  app.add_flag_callback("--no-compensate", [&o] { o.compensate = false; }, "keep the look-ahead delay and drop the tail");
+  app.add_flag_callback(
+      "--no-compensate", [&o] { o.compensate = false; }, "keep the look-ahead delay and drop the tail");
   app.add_option("--target-lufs", o.targetLufs, "master to this integrated loudness (EBU R128), -70..0 LUFS")
       ->type_name("LUFS")
       ->check(within(-70, 0, "LUFS"));
@@ -206,10 +211,15 @@ ParsedOptions parseRenderOptions(const std::vector<std::string>& args) {
       ->type_name("dBTP")
       ->check(within(-50, 0, "dBTP"));
   app.add_flag("--album", o.album, "one setting for all inputs together, so their relative levels stay");
-  app.add_option("--jobs", o.jobs, "files rendered at once (default: the number of cores)")->type_name("N")->check(within(1, 1024, "jobs"));
-  app.add_option("--format", o.format, "output container for a batch by extension (wav, flac, aiff, caf, w64, rf64, ogg)")->type_name("EXT");
+  app.add_option("--jobs", o.jobs, "files rendered at once (default: the number of cores)")
+      ->type_name("N")
+      ->check(within(1, 1024, "jobs"));
+  app.add_option("--format", o.format,
+                 "output container for a batch by extension (wav, flac, aiff, caf, w64, rf64, ogg)")
+      ->type_name("EXT");
   app.add_option("--json", o.json, "write the results as JSON to FILE, or - for standard output")->type_name("FILE");
-  app.add_option("--report", o.report, "draw levels and gain reduction over time (FILE.png, .svg or .pdf)")->type_name("FILE");
+  app.add_option("--report", o.report, "draw levels and gain reduction over time (FILE.png, .svg or .pdf)")
+      ->type_name("FILE");
   app.add_flag("--force", o.force, "overwrite existing output files");
   app.add_flag("--quiet", o.quiet, "no progress bar");
 

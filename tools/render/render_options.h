@@ -12,8 +12,8 @@ struct ParameterSetting {
 };
 
 struct RenderOptions {
-  std::vector<std::string> inputs;     // files or folders
-  std::string output;                  // the output file of a single render; empty with outputDir
+  std::vector<std::string> inputs;  // files or folders
+  std::string output;               // the output file of a single render; empty with outputDir
   std::optional<std::string> outputDir;
   std::optional<std::string> program;  // number or name
   std::vector<std::string> settings;   // NAME=VALUE, applied in order after the program

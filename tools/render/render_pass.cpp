@@ -13,7 +13,9 @@
 double toDb(double linear) { return linear > 0 ? 20.0 * std::log10(linear) : -INFINITY; }
 
 TruePeakMeter::TruePeakMeter(unsigned channels, unsigned long sampleRate)
-    : channels_(channels), factor_(std::max<unsigned long>(2, (176400 + sampleRate - 1) / sampleRate)), resampler_(nullptr) {
+    : channels_(channels),
+      factor_(std::max<unsigned long>(2, (176400 + sampleRate - 1) / sampleRate)),
+      resampler_(nullptr) {
   const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
   const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
   const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);  // the batch runs files in parallel already
@@ -128,8 +130,10 @@ bool isIntegerSubtype(int format) {
     case SF_FORMAT_OPUS:
     case SF_FORMAT_MPEG_LAYER_I:
     case SF_FORMAT_MPEG_LAYER_II:
-    case SF_FORMAT_MPEG_LAYER_III: return false;
-    default: return true;
+    case SF_FORMAT_MPEG_LAYER_III:
+      return false;
+    default:
+      return true;
   }
 }
 

@@ -154,7 +154,8 @@ void draw(cairo_t* cr, const ReportData& data) {
   std::vector<double> starts;
   for (const ReportTrack& t : data.tracks) {
     starts.push_back(total);
-    total += static_cast<double>(std::max(t.output.shortTermLufs.size(), t.input.shortTermLufs.size())) * kSecondsPerPoint;
+    total +=
+        static_cast<double>(std::max(t.output.shortTermLufs.size(), t.input.shortTermLufs.size())) * kSecondsPerPoint;
   }
   total = std::max(total, kSecondsPerPoint);
 
@@ -216,15 +217,17 @@ void draw(cairo_t* cr, const ReportData& data) {
     drawSeries(cr, loudness, starts[i], t.output.shortTermLufs, kOutput, 2.4);
     drawSeries(cr, peaks, starts[i], t.input.peakDb, kInput, 1.2);
     drawSeries(cr, peaks, starts[i], t.output.truePeakDb, kOutput, 1.4);
-    for (int d = 0; d < 4; ++d) drawSeries(cr, reduction, starts[i], t.reductionDb[d], kBands[d], d == 3 ? 1.8 : 1.4, 0.9);
+    for (int d = 0; d < 4; ++d)
+      drawSeries(cr, reduction, starts[i], t.reductionDb[d], kBands[d], d == 3 ? 1.8 : 1.4, 0.9);
   }
   if (data.targetLufs) drawLevelLine(cr, loudness, *data.targetLufs, format("target %.1f LUFS", *data.targetLufs));
   if (data.ceilingDbtp) drawLevelLine(cr, peaks, *data.ceilingDbtp, format("ceiling %.1f dBTP", *data.ceilingDbtp));
 
   legend(cr, kWidth - 430, loudness.top - 8, {{"input", kInput}, {"output", kOutput}});
   legend(cr, kWidth - 560, peaks.top - 8, {{"input sample peak", kInput}, {"output true peak", kOutput}});
-  legend(cr, kWidth - 470, reduction.top - 8,
-         {{kBandNames[0], kBands[0]}, {kBandNames[1], kBands[1]}, {kBandNames[2], kBands[2]}, {kBandNames[3], kBands[3]}});
+  legend(
+      cr, kWidth - 470, reduction.top - 8,
+      {{kBandNames[0], kBands[0]}, {kBandNames[1], kBands[1]}, {kBandNames[2], kBands[2]}, {kBandNames[3], kBands[3]}});
   drawTimeAxis(cr, reduction, total);
 }
 
@@ -255,6 +258,7 @@ std::string writeReport(const std::string& path, const ReportData& data) {
   // which would otherwise live, unreferenced, until the process ends.
   cairo_debug_reset_static_data();
   FcFini();
-  if (status != CAIRO_STATUS_SUCCESS) return "cannot write the report '" + path + "': " + cairo_status_to_string(status);
+  if (status != CAIRO_STATUS_SUCCESS)
+    return "cannot write the report '" + path + "': " + cairo_status_to_string(status);
   return {};
 }
