@@ -6,10 +6,10 @@
 
 #include "core/shared_value.h"
 #include "core/units.h"
+#include "dsp/block_terms.h"
 
 namespace dsp {
 
-constexpr int kBands = units::kNumBands;  // High, Mid, Low
 constexpr int kSections = 4;          // the three bands and the master
 constexpr int kMasterSection = 3;
 constexpr int kDelaySlots = 441;      // 440 in use with look-ahead on; the last is spare
