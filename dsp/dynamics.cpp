@@ -68,13 +68,13 @@ float limiterAttackRate(double x, float target, float releaseLengthLM) noexcept 
 
 // The slots are walked as at most two runs of falling indices so
 // that no slot needs a wrap-around test.
-void drawRamp(float* gains, std::int32_t pos, std::int32_t previous, std::int32_t n, float g) noexcept {
-  const float d = static_cast<float>((1.0 - g) / (n - 1));
+void drawRamp(float* gains, std::int32_t oldest, std::int32_t previous, std::int32_t length, float g) noexcept {
+  const float d = static_cast<float>((1.0 - g) / (length - 1));
   float v = static_cast<float>(static_cast<double>(g) + d);
-  if (previous >= pos) {
-    lowerToLine(gains, previous, pos, v, d);
+  if (previous >= oldest) {
+    lowerToLine(gains, previous, oldest, v, d);
   } else if (lowerToLine(gains, previous, 0, v, d)) {
-    lowerToLine(gains, n - 1, pos, v, d);
+    lowerToLine(gains, length - 1, oldest, v, d);
   }
 }
 

@@ -72,7 +72,7 @@ float limiterAttackRate(double x, float target, float releaseLengthLM) noexcept;
 
 // One frame of a band compressor with peak p: attack when p passes the
 // threshold and the new target is lower, then one release step.
-inline void compressorStep(CompressorState& s, const CompressorSettings& c, const ReleaseTerms& rt,
+inline void compressorStep(DynamicsState& s, const CompressorSettings& c, const ReleaseTerms& rt,
                            float p) noexcept {
   if (p > c.threshold) {
     const float over = static_cast<float>(static_cast<double>(p) - c.threshold);
@@ -94,7 +94,7 @@ inline void compressorStep(CompressorState& s, const CompressorSettings& c, cons
 
 // One frame of the limiter on the mix peak p. Its attack compares with the gain
 // the pending release step would give, and clears that step.
-inline void limiterStep(LimiterState& s, float threshold, float releaseLengthLM, float p) noexcept {
+inline void limiterStep(DynamicsState& s, float threshold, float releaseLengthLM, float p) noexcept {
   if (p > threshold) {
     const float target = static_cast<float>(static_cast<double>(threshold) / p);
     if (static_cast<double>(s.releaseStep) + s.gain > target) {
@@ -204,35 +204,36 @@ inline bool lowerToLine(float* gains, std::int32_t from, std::int32_t to, float&
   return true;
 }
 
-// Lowers the gains waiting from the slot previous back to the oldest slot pos
+// Lowers the gains waiting from the slot previous back to the oldest slot
 // to a straight line rising from g (the gain just written after previous) to
-// 1.0 at pos. Out of line: ramps are drawn in few frames.
-void drawRamp(float* gains, std::int32_t pos, std::int32_t previous, std::int32_t n, float g) noexcept;
+// 1.0 at oldest, in a delay of length slots. Out of line: ramps are drawn in
+// few frames.
+void drawRamp(float* gains, std::int32_t oldest, std::int32_t previous, std::int32_t length, float g) noexcept;
 
-// The delay slots of one frame: w is written, pos read, and previous is the
-// slot written one frame earlier.
+// The delay slots of one frame: write is written, read read, and previous is
+// the slot written one frame earlier, in a delay of length slots.
 struct DelaySlots {
-  std::int32_t pos, w, previous, n;
+  std::int32_t read, write, previous, length;
 };
 
-// The write slot is (pos + n - 1) mod n. pos lies below n except in the one
-// frame after the delay is switched off, where it still reads an old slot
-// while the write goes to slot 0 = n - 1.
-inline DelaySlots delaySlotsAt(std::int32_t pos, std::int32_t n) noexcept {
-  const std::int32_t w = pos == 0 || pos >= n ? n - 1 : pos - 1;
-  return {pos, w, w == 0 ? n - 1 : w - 1, n};
+// The write slot is (read + length - 1) mod length. read lies below length
+// except in the one frame after the delay is switched off, where it still
+// reads an old slot while the write goes to slot 0 = length - 1.
+inline DelaySlots delaySlotsAt(std::int32_t read, std::int32_t length) noexcept {
+  const std::int32_t write = read == 0 || read >= length ? length - 1 : read - 1;
+  return {read, write, write == 0 ? length - 1 : write - 1, length};
 }
 
 // Stores a sample pair and its gain at the write slot, and when that gain is
 // lower than the one written a frame earlier, lowers the gains still waiting
-// to a straight line rising from it to 1.0 at the oldest slot pos. (With
-// n = 1 the slot before is read but no ramp is drawn.)
+// to a straight line rising from it to 1.0 at the oldest slot, the one read.
+// (With length 1 the slot before is read but no ramp is drawn.)
 inline void writeWithRamp(float* left, float* right, float* gains, const DelaySlots& s, float l, float r,
                           float g) noexcept {
-  left[s.w] = l;
-  right[s.w] = r;
-  gains[s.w] = g;
-  if (gains[s.previous] > g && s.n > 1) drawRamp(gains, s.pos, s.previous, s.n, g);
+  left[s.write] = l;
+  right[s.write] = r;
+  gains[s.write] = g;
+  if (gains[s.previous] > g && s.length > 1) drawRamp(gains, s.read, s.previous, s.length, g);
 }
 
 }  // namespace dsp

@@ -19,7 +19,6 @@
 namespace dsp {
 namespace {
 
-
 // Everything a block derives from the working values and the host sample rate.
 struct BlockPlan {
   SplitCoefficients split;
@@ -29,7 +28,7 @@ struct BlockPlan {
   ReleaseTerms release;
   float limiterLM;
   float limiterThreshold;
-  std::int32_t n;
+  std::int32_t delayLength;
   float ceiling;
   bool normalize;
   bool dither;
@@ -47,7 +46,7 @@ BlockPlan planBlock(const BlockSnapshot& snapshot) noexcept {
   plan.release = releaseTerms(settings.sampleRate);
   plan.limiterLM = limiterReleaseLength(settings.sampleRate);
   plan.limiterThreshold = snapshot.limiterThresholdGain;
-  plan.n = settings.lookAhead == 1.0f ? kLookAheadLength : 1;
+  plan.delayLength = settings.lookAhead == 1.0f ? kLookAheadLength : 1;
   plan.ceiling = normalizeCeiling(snapshot.normalizeTarget);
   plan.normalize = settings.normalize != 0 || snapshot.keepOutputGain;
   plan.dither = settings.dither != 0;
@@ -61,33 +60,59 @@ struct Extremes {
   bool maxMoved, minMoved;
 };
 
-struct Captures {
-  Extremes entry[kSections][kChannels];
-};
-
-Captures loadCaptures(const SignalState& s) noexcept {
-  Captures c{};
-  for (int d = 0; d < kSections; ++d) {
-    c.entry[d][kLeft] = {s.captureMaxLeft[d].get(), s.captureMinLeft[d].get(), s.captureGainAtMaxLeft[d].get(),
-                         s.captureGainAtMinLeft[d].get(), false, false};
-    c.entry[d][kRight] = {s.captureMaxRight[d].get(), s.captureMinRight[d].get(),
-                          s.captureGainAtMaxRight[d].get(), s.captureGainAtMinRight[d].get(), false, false};
-  }
-  return c;
-}
-
-// The block's state, as locals of the frame loop.
-struct BlockLocals {
-  CompressorState compressor[kBands];
-  LimiterState limiter;
+// What a block takes from the signal state, carries through its frame loops
+// and gives back at its end.
+struct BlockState {
+  DynamicsState compressor[kBands];
+  DynamicsState limiter;
   FilterMemory memory[kBands][kChannels];
   std::int32_t pos;
   float gain;
   bool gainLowered;
   DitherGenerator dither;
   float sumSquares[kChannels];
-  Captures captures;
+  Extremes captures[kSections][kChannels];
 };
+
+BlockState loadBlock(const SignalState& s, const BlockPlan& plan, float startGain) noexcept {
+  BlockState block{};
+  for (int b = 0; b < kBands; ++b) {
+    block.compressor[b] = s.band[b];
+    for (int ch = 0; ch < kChannels; ++ch) block.memory[b][ch] = s.filterMemory[b][ch];
+  }
+  block.limiter = s.limiter;
+  block.pos = s.delayPos;
+  block.gain = startGain;
+  if (plan.dither) block.dither.state = loadDitherState();
+  for (int d = 0; d < kSections; ++d) {
+    for (int ch = 0; ch < kChannels; ++ch) {
+      const CaptureRecord& c = s.captures[d][ch];
+      block.captures[d][ch] = {c.max.get(), c.min.get(), c.gainAtMax.get(), c.gainAtMin.get(), false, false};
+    }
+  }
+  return block;
+}
+
+// The audio-thread state back into s, and the extremes this block set out to
+// the editor's records.
+void storeBlock(SignalState& s, const BlockState& block, const BlockPlan& plan) noexcept {
+  for (int b = 0; b < kBands; ++b) {
+    s.band[b] = block.compressor[b];
+    s.band[b].releaseRate = rateAfterBlock(block.compressor[b].releaseRate, block.compressor[b].releaseStep);
+    for (int ch = 0; ch < kChannels; ++ch) s.filterMemory[b][ch] = block.memory[b][ch];
+  }
+  s.limiter = block.limiter;
+  s.limiter.releaseRate = rateAfterBlock(block.limiter.releaseRate, block.limiter.releaseStep);
+  s.delayPos = block.pos;
+  if (plan.dither) storeDitherState(block.dither.state);
+  for (int d = 0; d < kSections; ++d) {
+    for (int ch = 0; ch < kChannels; ++ch) {
+      const Extremes& e = block.captures[d][ch];
+      if (e.maxMoved) pushMax(s.captures[d][ch], e.max, e.gainAtMax);
+      if (e.minMoved) pushMin(s.captures[d][ch], e.min, e.gainAtMin);
+    }
+  }
+}
 
 // A stereo pair: left in lane 0, right in lane 1. Each lane computes exactly
 // what the scalar code does for its channel (the same IEEE operations in the
@@ -149,59 +174,71 @@ inline PairF readDelayed(const SignalState& state, std::int32_t pos) noexcept {
 
 constexpr int kMidBand = 1;
 
-// The frame loop, kept out of line so that no arithmetic of it can move across
-// the change of floating-point mode around the call. One copy per combination
-// of switches, so that no frame tests them:
-// - kDelayed: the look-ahead delay is in use (n = 440), or this is the one
-//   frame after switching it off, in which pos still reads an old slot. Without
-//   it (n = 1, pos 0) every sample is read in the frame that writes it, so the
-//   loop passes the values straight on and stores only the last frame's.
-// - kDither and kNormalize: the output stage's switches.
-//
-// Everything the loop updates per frame lives in locals: the compiler must
-// assume that a store into a delay line or an output buffer may change
-// anything it reaches through a reference, and would reload it after each one.
-template <bool kDelayed, bool kDither, bool kNormalize>
-[[gnu::noinline]] void runFramesAs(SignalState& state, const BlockPlan& blockPlan, BlockLocals& k,
-                                   const float* inL, const float* inR, float* outL, float* outR,
-                                   std::int32_t frames) noexcept {
-  const BlockPlan plan = blockPlan;
-  const std::int32_t n = plan.n;
-  std::int32_t pos = k.pos;
-  float gain = k.gain;
-  bool gainLowered = k.gainLowered;
-  DitherGenerator dither = k.dither;
-  LimiterState limiter = k.limiter;
-
-  // Every band shifts in the same input, so one input history serves all
-  // three; each band keeps its own output history. Histories are held as
-  // doubles (exact copies of the stored floats), so each frame converts only
-  // its new values.
-  PairD x1 = {k.memory[0][kLeft].x1, k.memory[0][kRight].x1};
-  PairD x2 = {k.memory[0][kLeft].x2, k.memory[0][kRight].x2};
-  CompressorState compressor[kBands];
-  PairD y1[kBands], y2[kBands];
+// The block's terms as the frame loop reads them, the coefficients widened
+// once for both lanes.
+struct FrameTerms {
+  BlockPlan plan;
   PairD b0[kBands], b1[kBands], b2[kBands], mix[kBands];
+  PairD a1, a2, guard;
+};
+
+FrameTerms frameTerms(const BlockPlan& plan) noexcept {
+  FrameTerms terms;
+  terms.plan = plan;
   for (int b = 0; b < kBands; ++b) {
-    compressor[b] = k.compressor[b];
-    const FilterMemory& l = k.memory[b][kLeft];
-    const FilterMemory& r = k.memory[b][kRight];
-    y1[b] = PairD{l.y1, r.y1};
-    y2[b] = PairD{l.y2, r.y2};
-    b0[b] = both(plan.split.b0[b]);
-    b1[b] = both(plan.split.b1[b]);
-    b2[b] = both(plan.split.b2[b]);
-    mix[b] = both(plan.mix[b]);
+    terms.b0[b] = both(plan.split.b0[b]);
+    terms.b1[b] = both(plan.split.b1[b]);
+    terms.b2[b] = both(plan.split.b2[b]);
+    terms.mix[b] = both(plan.mix[b]);
   }
-  const PairD a1 = both(plan.split.a1);
-  const PairD a2 = both(plan.split.a2);
-  const PairD guard = both(kDenormalGuard);
+  terms.a1 = both(plan.split.a1);
+  terms.a2 = both(plan.split.a2);
+  terms.guard = both(kDenormalGuard);
+  return terms;
+}
+
+// One frame's filter histories, held as doubles (exact copies of the stored
+// floats), so that each frame converts only its new values. Every band shifts
+// in the same input, so one input history serves all three; each band keeps
+// its own output history.
+struct History {
+  PairD x;
+  PairD y[kBands];
+};
+
+// Everything the frame loop updates per frame. It lives in the loop's own
+// locals, never behind a reference: the compiler must assume that a store into
+// a delay line or an output buffer may change anything it reaches through one,
+// and would reload it after each.
+struct FrameLocals {
+  DynamicsState compressor[kBands];
+  DynamicsState limiter;
   // The High and Mid entries in one vector, the Low and master entries in the other.
   ExtremesOfTwo captures[kSections / 2];
+  PairF sumSquares;
+  PairF lastMixed;
+  std::int32_t pos;
+  float gain;
+  bool gainLowered;
+  DitherGenerator dither;
+};
+
+[[gnu::always_inline]] inline FrameLocals loadLocals(const BlockState& block, History& newer,
+                                                    History& older) noexcept {
+  FrameLocals locals;
+  for (int b = 0; b < kBands; ++b) {
+    locals.compressor[b] = block.compressor[b];
+    const FilterMemory& l = block.memory[b][kLeft];
+    const FilterMemory& r = block.memory[b][kRight];
+    newer.y[b] = PairD{l.y1, r.y1};
+    older.y[b] = PairD{l.y2, r.y2};
+  }
+  newer.x = PairD{block.memory[0][kLeft].x1, block.memory[0][kRight].x1};
+  older.x = PairD{block.memory[0][kLeft].x2, block.memory[0][kRight].x2};
   for (int d = 0; d < kSections; ++d) {
-    ExtremesOfTwo& c = captures[d / 2];
+    ExtremesOfTwo& c = locals.captures[d / 2];
     for (int ch = 0; ch < kChannels; ++ch) {
-      const Extremes& e = k.captures.entry[d][ch];
+      const Extremes& e = block.captures[d][ch];
       const int lane = (d % 2) * 2 + ch;
       c.max[lane] = e.max;
       c.min[lane] = e.min;
@@ -211,165 +248,201 @@ template <bool kDelayed, bool kDither, bool kNormalize>
       c.minMoved[lane] = e.minMoved ? -1 : 0;
     }
   }
-  PairF sumSquares = {k.sumSquares[kLeft], k.sumSquares[kRight]};
-  PairF lastMixed = {0.0f, 0.0f};
+  locals.limiter = block.limiter;
+  locals.sumSquares = PairF{block.sumSquares[kLeft], block.sumSquares[kRight]};
+  locals.lastMixed = PairF{0.0f, 0.0f};
+  locals.pos = block.pos;
+  locals.gain = block.gain;
+  locals.gainLowered = block.gainLowered;
+  locals.dither = block.dither;
+  return locals;
+}
 
-  // One frame. The histories come in as the newer (1) and older (2) values,
-  // and the frame's own values replace the older ones: called twice with the
-  // roles swapped, the histories shift without a copy.
-  auto runFrame = [&](std::int32_t i, PairD& x1, PairD& x2, PairD (&y1)[kBands],
-                      PairD (&y2)[kBands]) __attribute__((always_inline)) {
-      const PairF x = finitePairOrZero(PairF{inL[i], inR[i]});
-      const PairD xd = widen(x);
-      const DelaySlots slots = delaySlotsAt(pos, n);
+// One frame: sample i of the inputs in, sample i of the outputs out. The
+// histories come in as the newer and older values, and the frame's own values
+// replace the older ones: called twice with the roles swapped, the histories
+// shift without a copy.
+template <bool kDelayed, bool kDither, bool kNormalize>
+[[gnu::always_inline]] inline void runFrame(SignalState& state, const FrameTerms& terms, FrameLocals& locals,
+                                            const History& newer, History& older, const float* inL,
+                                            const float* inR, float* outL, float* outR, std::int32_t i) noexcept {
+  const BlockPlan& plan = terms.plan;
+  const PairF x = finitePairOrZero(PairF{inL[i], inR[i]});
+  const PairD xd = widen(x);
+  const DelaySlots slots = delaySlotsAt(locals.pos, plan.delayLength);
 
-      // The mix is summed band by band, which is the order of reading the three
-      // delay sections after the last write: a band's ramp touches only its own
-      // section.
-      PairD mixSum = {0.0, 0.0};
-      // One band, with its index a constant, so that its state and coefficients
-      // sit at fixed places and the three bands' chains of dependent operations
-      // overlap.
-      auto runBand = [&](auto index) __attribute__((always_inline)) {
-        constexpr int b = decltype(index)::value;
-        PairF y = {0.0f, 0.0f};
-        if (plan.bandOn[b]) {
-          // The band's section, lane by lane: its terms summed in this fixed
-          // order in double with the denormal guard, stored as float. The Mid
-          // numerator's middle coefficient is 0: leaving out its product can
-          // change only the sign of a zero sum, which the denormal guard then
-          // replaces, so no bit changes. An overflowing section outputs and
-          // remembers 0, so it recovers at once.
-          PairD sum = b2[b] * x2;
-          if constexpr (b != kMidBand) sum = sum + b1[b] * x1;
-          sum = sum + b0[b] * xd - a1 * y1[b] - a2 * y2[b] + guard;
-          y = finitePairOrZero(narrow(sum));
-        }
-        CompressorState& c = compressor[b];
-        compressorStep(c, plan.compressor[b], plan.release, peakOf(y));
-        const PairD yd = widen(y);
-        y2[b] = yd;
-        if constexpr (kDelayed) {
-          writeDelayed<b>(state, slots, y, c.gain);
-          mixSum += widen(readDelayed<b>(state, pos)) * both(state.delayGain[b][pos]) * mix[b];
-        } else {
-          mixSum += yd * both(c.gain) * mix[b];
-        }
-        return y;
-      };
-      const PairF high = runBand(std::integral_constant<int, 0>{});
-      const PairF mid = runBand(std::integral_constant<int, 1>{});
-      const PairF low = runBand(std::integral_constant<int, 2>{});
-      x2 = xd;
-
-      const PairF mixed = finitePairOrZero(narrow(mixSum));
-      limiterStep(limiter, plan.limiterThreshold, plan.limiterLM, peakOf(mixed));
-      // New extremes are rare once a block is under way: one test for all of them.
-      const QuadF highMid = join(high, mid);
-      const QuadF lowMaster = join(low, mixed);
-      const QuadMask aboveHighMid = highMid > captures[0].max;
-      const QuadMask belowHighMid = highMid < captures[0].min;
-      const QuadMask aboveLowMaster = lowMaster > captures[1].max;
-      const QuadMask belowLowMaster = lowMaster < captures[1].min;
-      if (anyLane((aboveHighMid | belowHighMid) | (aboveLowMaster | belowLowMaster))) {
-        const float gH = compressor[0].gain;
-        const float gM = compressor[1].gain;
-        const float gL = compressor[2].gain;
-        const float gX = limiter.gain;
-        captures[0].take(highMid, aboveHighMid, belowHighMid, QuadF{gH, gH, gM, gM});
-        captures[1].take(lowMaster, aboveLowMaster, belowLowMaster, QuadF{gL, gL, gX, gX});
-      }
-      PairF delayed;
-      if constexpr (kDelayed) {
-        writeDelayed<kMasterSection>(state, slots, mixed, limiter.gain);
-        delayed = readDelayed<kMasterSection>(state, pos) * state.delayGain[kMasterSection][pos];
-      } else {
-        delayed = mixed * limiter.gain;
-        lastMixed = mixed;
-      }
-
-      // applyOutputGain, lane by lane.
-      PairF out;
-      if constexpr (kDither) {
-        const std::uint32_t r1 = dither.draw() % kDitherSteps;
-        const std::uint32_t r2 = dither.draw() % kDitherSteps;
-        const PairD noise = PairD{static_cast<double>(r1), static_cast<double>(r2)} * static_cast<double>(kDitherStep);
-        out = narrow(noise + widen(delayed) * static_cast<double>(gain) - static_cast<double>(kDitherOffset));
-      } else {
-        out = delayed * gain;
-      }
-      // An output gain from a working value far outside its range can carry a
-      // sample past the float range.
-      out = finitePairOrZero(out);
-      float l = out[kLeftLane];
-      float r = out[kRightLane];
-      if constexpr (kNormalize) {
-        if (normalizeFrame(peakOf(delayed), plan.ceiling, gain, l, r)) {
-          gainLowered = true;
-          out = PairF{l, r};
-        }
-      }
-
-      outL[i] = l;
-      outR[i] = r;
-      const PairD outD = widen(out);
-      sumSquares = narrow(widen(sumSquares) + outD * outD);
-
-      if constexpr (kDelayed) {
-        if (++pos >= n) pos = 0;
-      }
-  
+  // The mix is summed band by band, which is the order of reading the three
+  // delay sections after the last write: a band's ramp touches only its own
+  // section.
+  PairD mixSum = {0.0, 0.0};
+  // One band, with its index a constant, so that its state and coefficients
+  // sit at fixed places and the three bands' chains of dependent operations
+  // overlap.
+  auto runBand = [&](auto index) __attribute__((always_inline)) {
+    constexpr int b = decltype(index)::value;
+    PairF y = {0.0f, 0.0f};
+    if (plan.bandOn[b]) {
+      // The band's section, lane by lane: its terms summed in this fixed
+      // order in double with the denormal guard, stored as float. The Mid
+      // numerator's middle coefficient is 0: leaving out its product can
+      // change only the sign of a zero sum, which the denormal guard then
+      // replaces, so no bit changes. An overflowing section outputs and
+      // remembers 0, so it recovers at once.
+      PairD sum = terms.b2[b] * older.x;
+      if constexpr (b != kMidBand) sum = sum + terms.b1[b] * newer.x;
+      sum = sum + terms.b0[b] * xd - terms.a1 * newer.y[b] - terms.a2 * older.y[b] + terms.guard;
+      y = finitePairOrZero(narrow(sum));
+    }
+    DynamicsState& c = locals.compressor[b];
+    compressorStep(c, plan.compressor[b], plan.release, peakOf(y));
+    const PairD yd = widen(y);
+    older.y[b] = yd;
+    if constexpr (kDelayed) {
+      writeDelayed<b>(state, slots, y, c.gain);
+      mixSum += widen(readDelayed<b>(state, locals.pos)) * both(state.delayGain[b][locals.pos]) * terms.mix[b];
+    } else {
+      mixSum += yd * both(c.gain) * terms.mix[b];
+    }
+    return y;
   };
+  const PairF high = runBand(std::integral_constant<int, 0>{});
+  const PairF mid = runBand(std::integral_constant<int, 1>{});
+  const PairF low = runBand(std::integral_constant<int, 2>{});
+  older.x = xd;
 
-  std::int32_t i = 0;
-  for (; i + 1 < frames; i += 2) {
-    runFrame(i, x1, x2, y1, y2);
-    runFrame(i + 1, x2, x1, y2, y1);
+  const PairF mixed = finitePairOrZero(narrow(mixSum));
+  limiterStep(locals.limiter, plan.limiterThreshold, plan.limiterLM, peakOf(mixed));
+  // New extremes are rare once a block is under way: one test for all of them.
+  ExtremesOfTwo& highMidCaptures = locals.captures[0];
+  ExtremesOfTwo& lowMasterCaptures = locals.captures[1];
+  const QuadF highMid = join(high, mid);
+  const QuadF lowMaster = join(low, mixed);
+  const QuadMask aboveHighMid = highMid > highMidCaptures.max;
+  const QuadMask belowHighMid = highMid < highMidCaptures.min;
+  const QuadMask aboveLowMaster = lowMaster > lowMasterCaptures.max;
+  const QuadMask belowLowMaster = lowMaster < lowMasterCaptures.min;
+  if (anyLane((aboveHighMid | belowHighMid) | (aboveLowMaster | belowLowMaster))) {
+    const float gainHigh = locals.compressor[0].gain;
+    const float gainMid = locals.compressor[1].gain;
+    const float gainLow = locals.compressor[2].gain;
+    const float gainMaster = locals.limiter.gain;
+    highMidCaptures.take(highMid, aboveHighMid, belowHighMid, QuadF{gainHigh, gainHigh, gainMid, gainMid});
+    lowMasterCaptures.take(lowMaster, aboveLowMaster, belowLowMaster,
+                           QuadF{gainLow, gainLow, gainMaster, gainMaster});
   }
-  if (i < frames) {
-    runFrame(i, x1, x2, y1, y2);
-    std::swap(x1, x2);
-    std::swap(y1, y2);
+  PairF delayed;
+  if constexpr (kDelayed) {
+    writeDelayed<kMasterSection>(state, slots, mixed, locals.limiter.gain);
+    delayed = readDelayed<kMasterSection>(state, locals.pos) * state.delayGain[kMasterSection][locals.pos];
+  } else {
+    delayed = mixed * locals.limiter.gain;
+    locals.lastMixed = mixed;
   }
 
-  // Without the delay every frame wrote slot 0 and read it back at once: only
-  // the last frame's values stay there.
+  // applyOutputGain, lane by lane.
+  PairF out;
+  if constexpr (kDither) {
+    const std::uint32_t r1 = locals.dither.draw() % kDitherSteps;
+    const std::uint32_t r2 = locals.dither.draw() % kDitherSteps;
+    const PairD noise = PairD{static_cast<double>(r1), static_cast<double>(r2)} * static_cast<double>(kDitherStep);
+    out = narrow(noise + widen(delayed) * static_cast<double>(locals.gain) - static_cast<double>(kDitherOffset));
+  } else {
+    out = delayed * locals.gain;
+  }
+  // An output gain from a working value far outside its range can carry a
+  // sample past the float range.
+  out = finitePairOrZero(out);
+  float l = out[kLeftLane];
+  float r = out[kRightLane];
+  if constexpr (kNormalize) {
+    if (normalizeFrame(peakOf(delayed), plan.ceiling, locals.gain, l, r)) {
+      locals.gainLowered = true;
+      out = PairF{l, r};
+    }
+  }
+
+  outL[i] = l;
+  outR[i] = r;
+  const PairD outD = widen(out);
+  locals.sumSquares = narrow(widen(locals.sumSquares) + outD * outD);
+
+  if constexpr (kDelayed) {
+    if (++locals.pos >= plan.delayLength) locals.pos = 0;
+  }
+}
+
+// The locals back into the block. Without the delay every frame wrote slot 0
+// and read it back at once: only the last frame's values are left there.
+template <bool kDelayed>
+[[gnu::always_inline]] inline void storeLocals(const FrameLocals& locals, const History& newer,
+                                               const History& older, BlockState& block, SignalState& state,
+                                               std::int32_t frames) noexcept {
   if (!kDelayed && frames > 0) {
     for (int b = 0; b < kBands; ++b) {
-      state.delayLeft[b][0] = static_cast<float>(y1[b][kLeftLane]);
-      state.delayRight[b][0] = static_cast<float>(y1[b][kRightLane]);
-      state.delayGain[b][0] = compressor[b].gain;
+      state.delayLeft[b][0] = static_cast<float>(newer.y[b][kLeftLane]);
+      state.delayRight[b][0] = static_cast<float>(newer.y[b][kRightLane]);
+      state.delayGain[b][0] = locals.compressor[b].gain;
     }
-    state.delayLeft[kMasterSection][0] = lastMixed[kLeftLane];
-    state.delayRight[kMasterSection][0] = lastMixed[kRightLane];
-    state.delayGain[kMasterSection][0] = limiter.gain;
+    state.delayLeft[kMasterSection][0] = locals.lastMixed[kLeftLane];
+    state.delayRight[kMasterSection][0] = locals.lastMixed[kRightLane];
+    state.delayGain[kMasterSection][0] = locals.limiter.gain;
   }
 
   for (int b = 0; b < kBands; ++b) {
-    k.compressor[b] = compressor[b];
+    block.compressor[b] = locals.compressor[b];
     for (int ch = 0; ch < kChannels; ++ch) {
-      k.memory[b][ch] = {static_cast<float>(x1[ch]), static_cast<float>(x2[ch]), static_cast<float>(y1[b][ch]),
-                         static_cast<float>(y2[b][ch])};
+      block.memory[b][ch] = {static_cast<float>(newer.x[ch]), static_cast<float>(older.x[ch]),
+                             static_cast<float>(newer.y[b][ch]), static_cast<float>(older.y[b][ch])};
     }
   }
   for (int d = 0; d < kSections; ++d) {
-    const ExtremesOfTwo& c = captures[d / 2];
+    const ExtremesOfTwo& c = locals.captures[d / 2];
     for (int ch = 0; ch < kChannels; ++ch) {
       const int lane = (d % 2) * 2 + ch;
-      k.captures.entry[d][ch] = {c.max[lane],       c.min[lane],           c.gainAtMax[lane],
-                                 c.gainAtMin[lane], c.maxMoved[lane] != 0, c.minMoved[lane] != 0};
+      block.captures[d][ch] = {c.max[lane],       c.min[lane],           c.gainAtMax[lane],
+                               c.gainAtMin[lane], c.maxMoved[lane] != 0, c.minMoved[lane] != 0};
     }
   }
-  k.limiter = limiter;
-  k.dither = dither;
-  k.sumSquares[kLeft] = sumSquares[kLeftLane];
-  k.sumSquares[kRight] = sumSquares[kRightLane];
-  k.pos = pos;
-  k.gain = gain;
-  k.gainLowered = gainLowered;
+  block.limiter = locals.limiter;
+  block.dither = locals.dither;
+  block.sumSquares[kLeft] = locals.sumSquares[kLeftLane];
+  block.sumSquares[kRight] = locals.sumSquares[kRightLane];
+  block.pos = locals.pos;
+  block.gain = locals.gain;
+  block.gainLowered = locals.gainLowered;
 }
 
-using FrameLoop = void (*)(SignalState&, const BlockPlan&, BlockLocals&, const float*, const float*, float*, float*,
+// The frame loop, kept out of line so that no arithmetic of it can move across
+// the change of floating-point mode around the call. One copy per combination
+// of switches, so that no frame tests them:
+// - kDelayed: the look-ahead delay is in use (length 440), or this is the one
+//   frame after switching it off, in which pos still reads an old slot.
+//   Without it (length 1, pos 0) every sample is read in the frame that writes
+//   it, so the loop passes the values straight on and stores only the last
+//   frame's.
+// - kDither and kNormalize: the output stage's switches.
+template <bool kDelayed, bool kDither, bool kNormalize>
+[[gnu::noinline]] void runFramesAs(SignalState& state, const BlockPlan& plan, BlockState& block, const float* inL,
+                                   const float* inR, float* outL, float* outR, std::int32_t frames) noexcept {
+  const FrameTerms terms = frameTerms(plan);
+  History newer, older;
+  FrameLocals locals = loadLocals(block, newer, older);
+  std::int32_t i = 0;
+  for (; i + 1 < frames; i += 2) {
+    runFrame<kDelayed, kDither, kNormalize>(state, terms, locals, newer, older, inL, inR, outL, outR,
+                                            i);
+    runFrame<kDelayed, kDither, kNormalize>(state, terms, locals, older, newer, inL, inR, outL, outR,
+                                            i + 1);
+  }
+  if (i < frames) {
+    runFrame<kDelayed, kDither, kNormalize>(state, terms, locals, newer, older, inL, inR, outL, outR,
+                                            i);
+    std::swap(newer, older);
+  }
+  storeLocals<kDelayed>(locals, newer, older, block, state, frames);
+}
+
+using FrameLoop = void (*)(SignalState&, const BlockPlan&, BlockState&, const float*, const float*, float*, float*,
                            std::int32_t) noexcept;
 
 template <bool kDelayed>
@@ -378,36 +451,25 @@ FrameLoop frameLoop(bool dither, bool normalize) noexcept {
   return normalize ? runFramesAs<kDelayed, false, true> : runFramesAs<kDelayed, false, false>;
 }
 
-void runFrames(SignalState& state, const BlockPlan& plan, BlockLocals& k, float* const* inputs,
+void runFrames(SignalState& state, const BlockPlan& plan, BlockState& block, float* const* inputs,
                float* const* outputs, std::int32_t frames) noexcept {
   const float* inL = inputs[kLeft];
   const float* inR = inputs[kRight];
   float* outL = outputs[kLeft];
   float* outR = outputs[kRight];
-  if (plan.n == 1 && k.pos != 0 && frames > 0) {
+  if (plan.delayLength == 1 && block.pos != 0 && frames > 0) {
     // The first frame after the delay was switched off still reads the old
     // slot at pos; pos is 0 from the next frame on.
-    frameLoop<true>(plan.dither, plan.normalize)(state, plan, k, inL, inR, outL, outR, 1);
+    frameLoop<true>(plan.dither, plan.normalize)(state, plan, block, inL, inR, outL, outR, 1);
     ++inL;
     ++inR;
     ++outL;
     ++outR;
     --frames;
   }
-  const bool delayed = plan.n != 1;
+  const bool delayed = plan.delayLength != 1;
   (delayed ? frameLoop<true>(plan.dither, plan.normalize) : frameLoop<false>(plan.dither, plan.normalize))(
-      state, plan, k, inL, inR, outL, outR, frames);
-}
-
-void publishCaptures(SignalState& s, const Captures& c) noexcept {
-  for (int d = 0; d < kSections; ++d) {
-    const Extremes& left = c.entry[d][kLeft];
-    const Extremes& right = c.entry[d][kRight];
-    if (left.maxMoved) pushMax(s.captureMaxLeft[d], s.captureGainAtMaxLeft[d], left.max, left.gainAtMax);
-    if (left.minMoved) pushMin(s.captureMinLeft[d], s.captureGainAtMinLeft[d], left.min, left.gainAtMin);
-    if (right.maxMoved) pushMax(s.captureMaxRight[d], s.captureGainAtMaxRight[d], right.max, right.gainAtMax);
-    if (right.minMoved) pushMin(s.captureMinRight[d], s.captureGainAtMinRight[d], right.min, right.gainAtMin);
-  }
+      state, plan, block, inL, inR, outL, outR, frames);
 }
 
 void copyBypassed(float* const* inputs, float* const* outputs, std::int32_t frames) noexcept {
@@ -435,32 +497,12 @@ float processBlock(SignalState& state, const BlockSnapshot& snapshot, float** in
 
   const float startGain = snapshot.outputGain;
   const BlockPlan plan = planBlock(snapshot);
-  BlockLocals k{};
-  for (int b = 0; b < kBands; ++b) {
-    k.compressor[b] = state.band[b];
-    for (int ch = 0; ch < kChannels; ++ch) k.memory[b][ch] = state.filterMemory[b][ch];
-  }
-  k.limiter = state.limiter;
-  k.pos = state.delayPos;
-  k.gain = startGain;
-  if (plan.dither) k.dither.state = loadDitherState();
-  k.captures = loadCaptures(state);
-
-  runFrames(state, plan, k, inputs, outputs, frames);
-
-  for (int b = 0; b < kBands; ++b) {
-    state.band[b] = k.compressor[b];
-    state.band[b].releaseRate = rateAfterBlock(k.compressor[b].releaseRate, k.compressor[b].releaseStep);
-    for (int ch = 0; ch < kChannels; ++ch) state.filterMemory[b][ch] = k.memory[b][ch];
-  }
-  state.limiter = k.limiter;
-  state.limiter.releaseRate = rateAfterBlock(k.limiter.releaseRate, k.limiter.releaseStep);
-  state.delayPos = k.pos;
-  if (plan.dither) storeDitherState(k.dither.state);
-  publishCaptures(state, k.captures);
-  const bool gainWritten = publishOutputGain(state, startGain, k.gain, k.gainLowered);
-  publishRms(state, k.sumSquares, frames);
-  return gainWritten ? k.gain : startGain;
+  BlockState block = loadBlock(state, plan, startGain);
+  runFrames(state, plan, block, inputs, outputs, frames);
+  storeBlock(state, block, plan);
+  const bool gainWritten = publishOutputGain(state, startGain, block.gain, block.gainLowered);
+  publishRms(state, block.sumSquares, frames);
+  return gainWritten ? block.gain : startGain;
 }
 
 void processReplacing(SignalState& state, const BlockSettings& settings, float** inputs, float** outputs,

@@ -6,21 +6,21 @@
 
 namespace dsp {
 
-void pushMax(Shared<float>& extreme, Shared<float>& gainAt, float value, float gain) noexcept {
-  float current = extreme.get();
+void pushMax(CaptureRecord& c, float value, float gain) noexcept {
+  float current = c.max.get();
   while (value > current) {
-    if (extreme.compareExchange(current, value)) {
-      gainAt.set(gain);
+    if (c.max.compareExchange(current, value)) {
+      c.gainAtMax.set(gain);
       return;
     }
   }
 }
 
-void pushMin(Shared<float>& extreme, Shared<float>& gainAt, float value, float gain) noexcept {
-  float current = extreme.get();
+void pushMin(CaptureRecord& c, float value, float gain) noexcept {
+  float current = c.min.get();
   while (value < current) {
-    if (extreme.compareExchange(current, value)) {
-      gainAt.set(gain);
+    if (c.min.compareExchange(current, value)) {
+      c.gainAtMin.set(gain);
       return;
     }
   }
@@ -98,10 +98,11 @@ RmsReading readRms(SignalState& s, bool reset) noexcept {
 }
 
 CaptureReading takeCaptures(SignalState& s, int section) noexcept {
-  return {s.captureMaxLeft[section].exchange(0.0f),       s.captureMinLeft[section].exchange(0.0f),
-          s.captureMaxRight[section].exchange(0.0f),      s.captureMinRight[section].exchange(0.0f),
-          s.captureGainAtMaxLeft[section].exchange(0.0f), s.captureGainAtMinLeft[section].exchange(0.0f),
-          s.captureGainAtMaxRight[section].exchange(0.0f), s.captureGainAtMinRight[section].exchange(0.0f)};
+  CaptureRecord& left = s.captures[section][kLeft];
+  CaptureRecord& right = s.captures[section][kRight];
+  return {left.max.exchange(0.0f),       left.min.exchange(0.0f),       right.max.exchange(0.0f),
+          right.min.exchange(0.0f),      left.gainAtMax.exchange(0.0f), left.gainAtMin.exchange(0.0f),
+          right.gainAtMax.exchange(0.0f), right.gainAtMin.exchange(0.0f)};
 }
 
 bool takeMeterClamp(SignalState& s) noexcept { return s.meterClampOnce.exchange(0) != 0; }

@@ -16,9 +16,10 @@
 
 namespace dsp {
 
-// Moves the extreme to value (and its gain beside it) if value lies beyond it.
-void pushMax(Shared<float>& extreme, Shared<float>& gainAt, float value, float gain) noexcept;
-void pushMin(Shared<float>& extreme, Shared<float>& gainAt, float value, float gain) noexcept;
+// Moves the record's maximum (or minimum) to value, and its gain beside it, if
+// value lies beyond it.
+void pushMax(CaptureRecord& c, float value, float gain) noexcept;
+void pushMin(CaptureRecord& c, float value, float gain) noexcept;
 
 // Adds a block's sums of squares and frame count. Before the count would pass
 // the 32-bit limit, count and sums are halved together, which keeps the mean.

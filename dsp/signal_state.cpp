@@ -3,15 +3,13 @@
 SignalState::SignalState() noexcept { clearDelayLines(); }
 
 void SignalState::clearCaptures() noexcept {
-  for (int d = 0; d < dsp::kSections; ++d) {
-    captureMaxLeft[d].set(0.0f);
-    captureMinLeft[d].set(0.0f);
-    captureMaxRight[d].set(0.0f);
-    captureMinRight[d].set(0.0f);
-    captureGainAtMinLeft[d].set(0.0f);
-    captureGainAtMaxLeft[d].set(0.0f);
-    captureGainAtMinRight[d].set(0.0f);
-    captureGainAtMaxRight[d].set(0.0f);
+  for (auto& section : captures) {
+    for (dsp::CaptureRecord& c : section) {
+      c.max.set(0.0f);
+      c.min.set(0.0f);
+      c.gainAtMax.set(0.0f);
+      c.gainAtMin.set(0.0f);
+    }
   }
 }
 

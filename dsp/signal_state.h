@@ -19,16 +19,10 @@ constexpr int kLookAheadLength = 440;
 constexpr int kLookAheadLatency = 2 * (kLookAheadLength - 1);
 static_assert(kLookAheadLatency == 878);
 
-// A band compressor's persistent state; 1.0 is no reduction.
-struct CompressorState {
-  float releaseRate = 0.1f;
-  float gain = 1.0f;
-  float releaseStep = 0.0f;
-};
-
-// The master limiter's persistent state; releaseStep is the step still to be
-// applied in the next frame.
-struct LimiterState {
+// A band compressor's or the master limiter's persistent state; a gain of 1.0
+// is no reduction. The compressor keeps the release step it last applied, the
+// limiter the step still to be applied in the next frame.
+struct DynamicsState {
   float releaseRate = 0.1f;
   float gain = 1.0f;
   float releaseStep = 0.0f;
@@ -44,6 +38,12 @@ struct FilterMemory {
 
 enum Channel : int { kLeft = 0, kRight = 1, kChannels = 2 };
 
+// One display entry's extremes on one channel since the editor last took
+// them, with the gain in force at each; all 0 when nothing was captured.
+struct CaptureRecord {
+  Shared<float> max, min, gainAtMax, gainAtMin;
+};
+
 }  // namespace dsp
 
 // 10^4.49 / 32768, the limiter threshold until program 0 sets it.
@@ -57,14 +57,7 @@ struct SignalState {
   Shared<std::int16_t> meterClampOnce{0};
   Shared<std::int32_t> normalizeTarget{0};
 
-  Shared<float> captureMaxLeft[dsp::kSections];
-  Shared<float> captureMinLeft[dsp::kSections];
-  Shared<float> captureMaxRight[dsp::kSections];
-  Shared<float> captureMinRight[dsp::kSections];
-  Shared<float> captureGainAtMinLeft[dsp::kSections];
-  Shared<float> captureGainAtMaxLeft[dsp::kSections];
-  Shared<float> captureGainAtMinRight[dsp::kSections];
-  Shared<float> captureGainAtMaxRight[dsp::kSections];
+  dsp::CaptureRecord captures[dsp::kSections][dsp::kChannels];
 
   // The RMS sums and their frame count belong together: whoever holds
   // rmsOwner (the block adding to them, or the editor taking them) works on
@@ -79,8 +72,8 @@ struct SignalState {
   Shared<bool> delayClearRequested{false};
 
   // Audio-thread state: only processReplacing touches it.
-  dsp::CompressorState band[dsp::kBands];
-  dsp::LimiterState limiter;
+  dsp::DynamicsState band[dsp::kBands];
+  dsp::DynamicsState limiter;
   float delayLeft[dsp::kSections][dsp::kDelaySlots] = {};
   float delayRight[dsp::kSections][dsp::kDelaySlots] = {};
   float delayGain[dsp::kSections][dsp::kDelaySlots];

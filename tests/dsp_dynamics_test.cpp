@@ -16,8 +16,7 @@
 namespace {
 
 using dsp::CompressorSettings;
-using dsp::CompressorState;
-using dsp::LimiterState;
+using dsp::DynamicsState;
 
 const float kRatio6 = quantiseRatio(6.0f / 38.0f);  // 4:1
 
@@ -52,7 +51,7 @@ TEST(Compressor, WorkedExampleAttackAndRelease) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.band);
     const CompressorSettings c = dsp::compressorSettings(k.band, 24, kRatio6);
-    CompressorState s;
+    DynamicsState s;
     dsp::compressorStep(s, c, rt, 1.0f);
     const float target = 0.438391477f;
     EXPECT_EQ(dsp::releaseLength(rt, target, c.releaseScale), k.length);
@@ -75,11 +74,11 @@ TEST(Compressor, OnlyALowerTargetStartsANewReduction) {
   const dsp::ReleaseTerms rt = dsp::releaseTerms(44100.0f);
   const CompressorSettings c = dsp::compressorSettings(1, 24, kRatio6);
 
-  CompressorState idle;
+  DynamicsState idle;
   for (float p : {0.0f, 0.1f, 0.251188636f}) dsp::compressorStep(idle, c, rt, p);
   EXPECT_EQ(idle.gain, 1.0f);
 
-  CompressorState s;
+  DynamicsState s;
   dsp::compressorStep(s, c, rt, 1.0f);
   for (int i = 0; i < 100; ++i) dsp::compressorStep(s, c, rt, 0.0f);
   const float rate = s.releaseRate;
@@ -100,7 +99,7 @@ TEST(Compressor, OneToOneNeverReducesAndZeroDbThresholdCapsAtFullScale) {
 
   const dsp::ReleaseTerms rt = dsp::releaseTerms(44100.0f);
   const CompressorSettings unity = dsp::compressorSettings(2, 0, 0.0f);
-  CompressorState s;
+  DynamicsState s;
   for (float p : {1.5f, 2.0f, 7.25f, 1000.0f}) {
     dsp::compressorStep(s, unity, rt, p);
     EXPECT_EQ(s.gain, 1.0f) << p;
@@ -117,7 +116,7 @@ TEST(Compressor, OneToOneNeverReducesAndZeroDbThresholdCapsAtFullScale) {
     double tolerance;
   };
   for (const Case& k : {Case{1.25f, 0.8000797, 2e-7}, Case{4.0f, 0.2500520, 1e-7}, Case{1e6f, 4.35e-5, 1e-10}}) {
-    CompressorState t;
+    DynamicsState t;
     dsp::compressorStep(t, fullScale, rt, k.peak);
     EXPECT_NEAR(t.gain, k.gain, k.tolerance) << k.peak;
   }
@@ -131,7 +130,7 @@ TEST(Compressor, ReleaseLengthSaturates) {
   EXPECT_EQ(dsp::releaseLength(rt, 1.0f, 1.0f), 3840);
 
   const CompressorSettings c = dsp::compressorSettings(2, 72, 1.0f);
-  CompressorState s;
+  DynamicsState s;
   dsp::compressorStep(s, c, rt, 3e38f);
   EXPECT_TRUE(std::isfinite(s.releaseRate));
   EXPECT_GT(s.releaseRate, 0.0f);
@@ -151,7 +150,7 @@ TEST(Compressor, StalledReleaseGetsTheReplacementRate) {
   // steps fall under the limit long before the gain is back.
   const dsp::ReleaseTerms rt = dsp::releaseTerms(384000.0f);
   const CompressorSettings c = dsp::compressorSettings(2, 72, 1.0f);
-  CompressorState s;
+  DynamicsState s;
   dsp::compressorStep(s, c, rt, 8.0f);
   int frames = 0;
   while (s.releaseStep >= dsp::kStallStep && frames < 10000000) {
@@ -256,7 +255,7 @@ TEST(AttackReleaseRate, SameRateAsTheExactLogarithm) {
 TEST(Limiter, WorkedReleaseExample) {
   const float lm = dsp::limiterReleaseLength(44100.0f);
   EXPECT_NEAR(lm, 288.517, 0.0005);
-  LimiterState s;
+  DynamicsState s;
   dsp::limiterStep(s, 0.5f, lm, 1.0f);
   EXPECT_EQ(s.gain, 0.5f);
   EXPECT_NEAR(s.releaseRate, 1.19754e-3, 0.000005e-3);
@@ -275,7 +274,7 @@ TEST(Limiter, WorkedReleaseExample) {
 // The limiter's attack compares with the gain its pending step would give.
 TEST(Limiter, AttackComparesWithTheNextReleaseStep) {
   const float lm = dsp::limiterReleaseLength(44100.0f);
-  LimiterState s;
+  DynamicsState s;
   dsp::limiterStep(s, 0.5f, lm, 1.0f);
   for (int i = 0; i < 10; ++i) dsp::limiterStep(s, 0.5f, lm, 0.0f);
   const float rate = s.releaseRate;

@@ -24,13 +24,13 @@ TEST(Captures, LowBandStepResponse) {
   for (std::size_t i = 100; i < in.size(); ++i) in.left[i] = in.right[i] = 0.5f;
   chain.run(in);
   const SignalState& s = *chain.state;
-  EXPECT_NEAR(s.captureMaxLeft[kLow].get(), 0.5f, 1e-5f);
-  EXPECT_EQ(s.captureMaxRight[kLow].get(), s.captureMaxLeft[kLow].get());
-  EXPECT_EQ(s.captureGainAtMaxLeft[kLow].get(), 1.0f);
-  EXPECT_EQ(s.captureMinLeft[kLow].get(), 0.0f);
-  EXPECT_EQ(s.captureMinRight[kLow].get(), 0.0f);
-  EXPECT_EQ(s.captureGainAtMinLeft[kLow].get(), 0.0f);
-  EXPECT_EQ(s.captureGainAtMinRight[kLow].get(), 0.0f);
+  EXPECT_NEAR(s.captures[kLow][dsp::kLeft].max.get(), 0.5f, 1e-5f);
+  EXPECT_EQ(s.captures[kLow][dsp::kRight].max.get(), s.captures[kLow][dsp::kLeft].max.get());
+  EXPECT_EQ(s.captures[kLow][dsp::kLeft].gainAtMax.get(), 1.0f);
+  EXPECT_EQ(s.captures[kLow][dsp::kLeft].min.get(), 0.0f);
+  EXPECT_EQ(s.captures[kLow][dsp::kRight].min.get(), 0.0f);
+  EXPECT_EQ(s.captures[kLow][dsp::kLeft].gainAtMin.get(), 0.0f);
+  EXPECT_EQ(s.captures[kLow][dsp::kRight].gainAtMin.get(), 0.0f);
 }
 
 // The master entry records the mix before the limiter, with the limiter gain
@@ -43,10 +43,10 @@ TEST(Captures, MasterEntryIsTheMixBeforeTheLimiter) {
   for (std::size_t i = 0; i < in.size(); ++i) in.left[i] = in.right[i] = 0.8f;
   const Stereo out = chain.run(in);
   const SignalState& s = *chain.state;
-  const float mixPeak = s.captureMaxLeft[kMaster].get();
+  const float mixPeak = s.captures[kMaster][dsp::kLeft].max.get();
   EXPECT_NEAR(mixPeak, 0.8f, 1e-5f);
-  EXPECT_EQ(s.captureGainAtMaxLeft[kMaster].get(), static_cast<float>(0.5 / mixPeak));
-  EXPECT_NEAR(s.captureGainAtMaxLeft[kMaster].get(), 0.625f, 1e-5f);
+  EXPECT_EQ(s.captures[kMaster][dsp::kLeft].gainAtMax.get(), static_cast<float>(0.5 / mixPeak));
+  EXPECT_NEAR(s.captures[kMaster][dsp::kLeft].gainAtMax.get(), 0.625f, 1e-5f);
   float peak = 0.0f;
   for (float x : out.left) peak = std::max(peak, std::fabs(x));
   EXPECT_NEAR(peak, 0.5f, 1e-6f);
@@ -59,14 +59,14 @@ TEST(Captures, BandOffStaysAtZeroAndGainsAreTheCompressors) {
   chain.settings.bandOn[1] = 0.0f;
   chain.run(dsp_test::musicLike(20000, 1.5f));
   const SignalState& s = *chain.state;
-  EXPECT_EQ(s.captureMaxLeft[1].get(), 0.0f);
-  EXPECT_EQ(s.captureMinRight[1].get(), 0.0f);
-  EXPECT_EQ(s.captureGainAtMaxLeft[1].get(), 0.0f);
+  EXPECT_EQ(s.captures[1][dsp::kLeft].max.get(), 0.0f);
+  EXPECT_EQ(s.captures[1][dsp::kRight].min.get(), 0.0f);
+  EXPECT_EQ(s.captures[1][dsp::kLeft].gainAtMax.get(), 0.0f);
   for (int b : {0, 2}) {
-    EXPECT_GT(s.captureMaxLeft[b].get(), 0.3f) << b;
-    EXPECT_LT(s.captureMinLeft[b].get(), -0.3f) << b;
-    EXPECT_LT(s.captureGainAtMaxLeft[b].get(), 1.0f) << b;  // loud enough to compress
-    EXPECT_GT(s.captureGainAtMaxLeft[b].get(), 0.0f) << b;
+    EXPECT_GT(s.captures[b][dsp::kLeft].max.get(), 0.3f) << b;
+    EXPECT_LT(s.captures[b][dsp::kLeft].min.get(), -0.3f) << b;
+    EXPECT_LT(s.captures[b][dsp::kLeft].gainAtMax.get(), 1.0f) << b;  // loud enough to compress
+    EXPECT_GT(s.captures[b][dsp::kLeft].gainAtMax.get(), 0.0f) << b;
   }
 }
 
@@ -77,14 +77,14 @@ TEST(Captures, ExtremesOnlyMoveOutwardFromThePublishedValue) {
   Chain chain;
   chain.run(dsp_test::musicLike(8000, 1.5f));
   chain.state->clearCaptures();
-  for (int d = 0; d < dsp::kSections; ++d) EXPECT_EQ(chain.state->captureMaxLeft[d].get(), 0.0f);
-  chain.state->captureMaxLeft[0].set(100.0f);
-  chain.state->captureGainAtMaxLeft[0].set(0.25f);
+  for (int d = 0; d < dsp::kSections; ++d) EXPECT_EQ(chain.state->captures[d][dsp::kLeft].max.get(), 0.0f);
+  chain.state->captures[0][dsp::kLeft].max.set(100.0f);
+  chain.state->captures[0][dsp::kLeft].gainAtMax.set(0.25f);
   chain.run(dsp_test::musicLike(2000, 0.1f));
-  EXPECT_EQ(chain.state->captureMaxLeft[0].get(), 100.0f);
-  EXPECT_EQ(chain.state->captureGainAtMaxLeft[0].get(), 0.25f);
-  EXPECT_GT(chain.state->captureMaxLeft[2].get(), 0.0f);
-  EXPECT_LT(chain.state->captureMaxLeft[2].get(), 0.2f);  // the quiet span only
+  EXPECT_EQ(chain.state->captures[0][dsp::kLeft].max.get(), 100.0f);
+  EXPECT_EQ(chain.state->captures[0][dsp::kLeft].gainAtMax.get(), 0.25f);
+  EXPECT_GT(chain.state->captures[2][dsp::kLeft].max.get(), 0.0f);
+  EXPECT_LT(chain.state->captures[2][dsp::kLeft].max.get(), 0.2f);  // the quiet span only
 }
 
 TEST(Rms, SumsOfSquaresOfTheFinalOutput) {

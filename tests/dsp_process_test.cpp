@@ -170,10 +170,10 @@ TEST(Frame, BlockSizeDoesNotChangeTheOutput) {
       const SignalState& b = *reference.state;
       EXPECT_EQ(a.outputGain.get(), b.outputGain.get());
       for (int d = 0; d < dsp::kSections; ++d) {
-        EXPECT_EQ(a.captureMaxLeft[d].get(), b.captureMaxLeft[d].get());
-        EXPECT_EQ(a.captureMinRight[d].get(), b.captureMinRight[d].get());
-        EXPECT_EQ(a.captureGainAtMaxLeft[d].get(), b.captureGainAtMaxLeft[d].get());
-        EXPECT_EQ(a.captureGainAtMinRight[d].get(), b.captureGainAtMinRight[d].get());
+        EXPECT_EQ(a.captures[d][dsp::kLeft].max.get(), b.captures[d][dsp::kLeft].max.get());
+        EXPECT_EQ(a.captures[d][dsp::kRight].min.get(), b.captures[d][dsp::kRight].min.get());
+        EXPECT_EQ(a.captures[d][dsp::kLeft].gainAtMax.get(), b.captures[d][dsp::kLeft].gainAtMax.get());
+        EXPECT_EQ(a.captures[d][dsp::kRight].gainAtMin.get(), b.captures[d][dsp::kRight].gainAtMin.get());
       }
       EXPECT_EQ(a.rmsFrameCount.get(), b.rmsFrameCount.get());
       EXPECT_NEAR(a.rmsSumLeft.get(), b.rmsSumLeft.get(), 1e-5 * b.rmsSumLeft.get());

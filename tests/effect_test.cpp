@@ -88,12 +88,12 @@ TEST_F(EffectTest, LoadingMasteringOneFollowsTheCeilingSelection) {
 }
 
 TEST_F(EffectTest, LoadingAProgramClearsTheCaptures) {
-  fx().signal.captureMaxLeft[3].set(0.7f);
-  fx().signal.captureGainAtMinRight[0].set(0.5f);
+  fx().signal.captures[3][dsp::kLeft].max.set(0.7f);
+  fx().signal.captures[0][dsp::kRight].gainAtMin.set(0.5f);
   fx().signal.rmsSumLeft.set(3.0f);
   fx().setProgram(2);
-  EXPECT_EQ(fx().signal.captureMaxLeft[3].get(), 0.0f);
-  EXPECT_EQ(fx().signal.captureGainAtMinRight[0].get(), 0.0f);
+  EXPECT_EQ(fx().signal.captures[3][dsp::kLeft].max.get(), 0.0f);
+  EXPECT_EQ(fx().signal.captures[0][dsp::kRight].gainAtMin.get(), 0.0f);
   EXPECT_EQ(fx().signal.rmsSumLeft.get(), 3.0f);
 }
 

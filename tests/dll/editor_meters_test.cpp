@@ -181,8 +181,10 @@ class EditorMetersTest : public DllTest {
   // The master's captures as a block whose output peak is `peak` on both channels.
   void publishMaster(float peak) {
     SignalState& s = effect().signal;
-    for (Shared<float>* f : {&s.captureMaxLeft[3], &s.captureMaxRight[3]}) f->set(peak);
-    for (Shared<float>* f : {&s.captureGainAtMaxLeft[3], &s.captureGainAtMaxRight[3]}) f->set(1.0f);
+    for (dsp::CaptureRecord& c : s.captures[3]) {
+      c.max.set(peak);
+      c.gainAtMax.set(1.0f);
+    }
   }
 
   Picture background, outputLit, grLit, glare;
@@ -308,8 +310,10 @@ TEST_F(EditorMetersTest, APressOnAGainReductionMeterRestartsOnlyItsHold) {
   auto publishReduction = [&](float gain) {
     SignalState& s = effect().signal;
     for (int d = 0; d < kNumDisplays; ++d) {
-      for (Shared<float>* f : {&s.captureMaxLeft[d], &s.captureMaxRight[d]}) f->set(0.5f);
-      for (Shared<float>* f : {&s.captureGainAtMaxLeft[d], &s.captureGainAtMaxRight[d]}) f->set(gain);
+      for (dsp::CaptureRecord& c : s.captures[d]) {
+        c.max.set(0.5f);
+        c.gainAtMax.set(gain);
+      }
     }
   };
   auto stripsNow = [&] {
@@ -487,9 +491,9 @@ TEST_F(EditorMetersTest, HostileValuesDrawInsideTheSurfaces) {
     s.outputGain.set(gains[round]);
     s.limiterThresholdGain.set(samples[(round + 1) % 5]);
     for (int d = 0; d < 4; ++d) {
-      s.captureMaxLeft[d].set(samples[round]);
-      s.captureMinRight[d].set(samples[(round + 2) % 5]);
-      s.captureGainAtMaxLeft[d].set(samples[(round + 3) % 5]);
+      s.captures[d][dsp::kLeft].max.set(samples[round]);
+      s.captures[d][dsp::kRight].min.set(samples[(round + 2) % 5]);
+      s.captures[d][dsp::kLeft].gainAtMax.set(samples[(round + 3) % 5]);
       static constexpr std::int32_t kZoomParam[4] = {kZoomH, kZoomM, kZoomL, kZoomMaster};
       live.zoom[kZoomParam[d] - kZoomMaster].set(round % 2 ? std::numeric_limits<std::int32_t>::max()
                                                     : std::numeric_limits<std::int32_t>::min());

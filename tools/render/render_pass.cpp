@@ -189,11 +189,10 @@ void takeReductions(MultibandEffect& fx, float (&reductionDb)[4]) {
   SignalState& s = fx.signal;
   for (int d = 0; d < 4; ++d) {
     float lowest = 1.0f;
-    Shared<float>* gains[] = {&s.captureGainAtMinLeft[d], &s.captureGainAtMaxLeft[d], &s.captureGainAtMinRight[d],
-                              &s.captureGainAtMaxRight[d]};
-    for (Shared<float>* g : gains) {
-      const float v = g->get();
-      if (v > 0.0f) lowest = std::min(lowest, v);
+    for (const dsp::CaptureRecord& c : s.captures[d]) {
+      for (float v : {c.gainAtMin.get(), c.gainAtMax.get()}) {
+        if (v > 0.0f) lowest = std::min(lowest, v);
+      }
     }
     reductionDb[d] = static_cast<float>(toDb(lowest));
   }
