@@ -34,17 +34,27 @@ struct BlockPlan {
   bool dither;
 };
 
-BlockPlan planBlock(const BlockSnapshot& snapshot) noexcept {
+// The terms through sines, cosines and powers come from the cache, derived
+// afresh only where their inputs' bits changed since the block before.
+BlockPlan planBlock(BlockTermsCache& cache, const BlockSnapshot& snapshot) noexcept {
   const BlockSettings& settings = snapshot.settings;
   BlockPlan plan{};
-  plan.split = splitCoefficients(settings.sampleRate);
+  const float rate = settings.sampleRate;
+  const RateTerms& rateTerms = cache.rate.at(bitsOf(rate), [rate] {
+    return RateTerms{splitCoefficients(rate), releaseTerms(rate), limiterReleaseLength(rate)};
+  });
+  plan.split = rateTerms.split;
   for (int b = 0; b < kBands; ++b) {
     plan.bandOn[b] = switchIsOn(settings.bandOn[b]);
-    plan.compressor[b] = compressorSettings(b, settings.threshold[b], settings.ratio[b]);
-    plan.mix[b] = units::mixLevel(settings.mix[b]);
+    const std::int16_t threshold = settings.threshold[b];
+    const float ratio = settings.ratio[b];
+    plan.compressor[b] = cache.compressor[b].at(CompressorKey{threshold, bitsOf(ratio)},
+                                                [&] { return compressorSettings(b, threshold, ratio); });
+    const std::int32_t mix = settings.mix[b];
+    plan.mix[b] = cache.mix[b].at(mix, [mix] { return units::mixLevel(mix); });
   }
-  plan.release = releaseTerms(settings.sampleRate);
-  plan.limiterLM = limiterReleaseLength(settings.sampleRate);
+  plan.release = rateTerms.release;
+  plan.limiterLM = rateTerms.limiterLM;
   plan.limiterThreshold = snapshot.limiterThresholdGain;
   plan.delayLength = settings.lookAhead == 1.0f ? kLookAheadLength : 1;
   plan.ceiling = normalizeCeiling(snapshot.normalizeTarget);
@@ -496,7 +506,7 @@ float processBlock(SignalState& state, const BlockSnapshot& snapshot, float** in
   if (state.delayClearRequested.exchange(false)) state.clearDelayLines();
 
   const float startGain = snapshot.outputGain;
-  const BlockPlan plan = planBlock(snapshot);
+  const BlockPlan plan = planBlock(state.blockTerms, snapshot);
   BlockState block = loadBlock(state, plan, startGain);
   runFrames(state, plan, block, inputs, outputs, frames);
   storeBlock(state, block, plan);

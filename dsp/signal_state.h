@@ -84,6 +84,9 @@ struct SignalState {
   float rmsPendingLeft = 0.0f;
   float rmsPendingRight = 0.0f;
   std::int32_t rmsPendingFrames = 0;
+  // The terms the last blocks derived from the sample rate and the band
+  // settings, with the inputs they came from.
+  dsp::BlockTermsCache blockTerms;
 
   SignalState() noexcept;
 
