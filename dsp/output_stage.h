@@ -1,7 +1,6 @@
 #pragma once
-// Output gain, dither noise and the auto normalizer.
+// Output gain and dither noise.
 #include <cstdint>
-#include <limits>
 
 namespace dsp {
 
@@ -25,21 +24,6 @@ inline float applyOutputGain(float out, float gain, bool dither, std::uint32_t r
   if (!dither) return out * gain;
   return static_cast<float>(static_cast<double>(r) * kDitherStep + static_cast<double>(out) * gain -
                             kDitherOffset);
-}
-
-// The auto normalizer on one frame: peak is the larger magnitude of the
-// delayed, limited pair before gain and dither. When it would leave above the
-// ceiling, the gain falls for good and the frame is scaled down to the
-// ceiling. Only a finite peak may lower the gain: an infinite one would leave
-// it at 0. Returns whether the gain fell.
-inline bool normalizeFrame(float peak, float ceiling, float& gain, float& left, float& right) noexcept {
-  const float q = peak * gain;
-  if (!(q > ceiling) || q == std::numeric_limits<float>::infinity()) return false;
-  const float factor = static_cast<float>(static_cast<double>(ceiling) / q);
-  gain *= factor;
-  left *= factor;
-  right *= factor;
-  return true;
 }
 
 // The calling thread's dither generator state, kept in per-thread storage

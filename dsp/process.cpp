@@ -11,7 +11,7 @@
 #include "dsp/dynamics.h"
 #include "dsp/float_mode.h"
 #include "dsp/lanes.h"
-#include "dsp/normalize_ceiling.h"
+#include "dsp/normalizer.h"
 #include "dsp/output_stage.h"
 #include "dsp/publish.h"
 #include "core/convert.h"
@@ -58,7 +58,7 @@ BlockPlan planBlock(BlockTermsCache& cache, const BlockSnapshot& snapshot) noexc
   plan.limiterThreshold = snapshot.limiterThresholdGain;
   plan.delayLength = settings.lookAhead == 1.0f ? kLookAheadLength : 1;
   plan.ceiling = normalizeCeiling(snapshot.normalizeTarget);
-  plan.normalize = settings.normalize != 0 || snapshot.keepOutputGain;
+  plan.normalize = normalizerRuns(settings.normalize, snapshot.keepOutputGain);
   plan.dither = settings.dither != 0;
   return plan;
 }
@@ -220,10 +220,11 @@ struct History {
   PairD y[kBands];
 };
 
-// Everything the frame loop updates per frame. It lives in the loop's own
-// locals, never behind a reference: the compiler must assume that a store into
-// a delay line or an output buffer may change anything it reaches through one,
-// and would reload it after each.
+// Everything the frame loop updates per frame, loaded into a local of the loop
+// and stored back after it: the compiler must assume that a store into a delay
+// line or an output buffer may change anything reached through a reference
+// from outside, and would reload it after each. The frames are inlined, so the
+// references they take name the loop's own locals.
 struct FrameLocals {
   DynamicsState compressor[kBands];
   DynamicsState limiter;

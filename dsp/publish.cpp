@@ -1,7 +1,5 @@
 #include "dsp/publish.h"
 
-#include <bit>
-#include <cmath>
 #include <thread>
 
 namespace dsp {
@@ -103,18 +101,6 @@ CaptureReading takeCaptures(SignalState& s, int section) noexcept {
   return {left.max.exchange(0.0f),       left.min.exchange(0.0f),       right.max.exchange(0.0f),
           right.min.exchange(0.0f),      left.gainAtMax.exchange(0.0f), left.gainAtMin.exchange(0.0f),
           right.gainAtMax.exchange(0.0f), right.gainAtMin.exchange(0.0f)};
-}
-
-bool takeMeterClamp(SignalState& s) noexcept { return s.meterClampOnce.exchange(0) != 0; }
-
-bool publishOutputGain(SignalState& s, float startGain, float gain, bool lowered) noexcept {
-  if (s.keepOutputGainOnce.exchange(0) != 0) return false;
-  if (!lowered || !std::isfinite(gain) || !(gain > 0.0f)) return false;
-  float expected = startGain;
-  while (!s.outputGain.compareExchange(expected, gain)) {
-    if (std::bit_cast<std::uint32_t>(expected) != std::bit_cast<std::uint32_t>(startGain)) return false;
-  }
-  return true;
 }
 
 }  // namespace dsp

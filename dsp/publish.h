@@ -5,11 +5,10 @@
 // the write, by compare-and-swap. An extreme is only pushed outward, and only
 // when this block's own samples set it, so an editor reset during the block
 // loses nothing new and brings back nothing old; RMS sums and the frame count
-// are added, not stored; outputGain is replaced only if it still holds the
-// value the block started from, so a parameter change made meanwhile wins, and
-// keepOutputGainOnce lets a change that has to win say so explicitly. Relaxed
-// ordering suffices: every field stands alone and publishes nothing else. The
-// RMS sums are the exception: they are handed over whole through rmsOwner.
+// are added, not stored. Relaxed ordering suffices: every field stands alone
+// and publishes nothing else. The RMS sums are the exception: they are handed
+// over whole through rmsOwner. (The output gain's write-back is the
+// normalizer's, in dsp/normalizer.h.)
 #include <cstdint>
 
 #include "dsp/signal_state.h"
@@ -43,13 +42,5 @@ struct CaptureReading {
   float gainAtMaxLeft, gainAtMinLeft, gainAtMaxRight, gainAtMinRight;
 };
 CaptureReading takeCaptures(SignalState& s, int section) noexcept;
-
-// Takes the one-shot meter clamp flag.
-bool takeMeterClamp(SignalState& s) noexcept;
-
-// The output gain at the end of a block that started from startGain and ended
-// at gain, lowered by the normalizer or not. Only a finite, positive gain is
-// ever written. Returns whether it was.
-bool publishOutputGain(SignalState& s, float startGain, float gain, bool lowered) noexcept;
 
 }  // namespace dsp

@@ -53,6 +53,8 @@ struct SignalState {
   // Published values: other threads read or write these while a block runs.
   Shared<float> outputGain{1.0f};
   Shared<float> limiterThresholdGain{kInitialLimiterThresholdGain};
+  // outputGain, keepOutputGainOnce, meterClampOnce and normalizeTarget are
+  // the normalizer's handshake with the control side (dsp/normalizer.h).
   Shared<std::int16_t> keepOutputGainOnce{0};
   Shared<std::int16_t> meterClampOnce{0};
   Shared<std::int32_t> normalizeTarget{0};

@@ -12,6 +12,7 @@
 #include "editor/editor_win32.h"
 #include "editor/meter_math.h"
 #include "editor/widgets_win32.h"
+#include "dsp/normalizer.h"
 #include "dsp/publish.h"
 #include "shell/multiband_effect.h"
 

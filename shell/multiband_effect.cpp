@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "dsp/normalize_ceiling.h"
+#include "dsp/normalizer.h"
 #include "editor/multiband_editor.h"
 #include "core/convert.h"
 #include "params/parameter_text.h"
@@ -141,7 +141,7 @@ void MultibandEffect::followLimiterThreshold(float thresholdWorking) {
   const std::int32_t e = truncateToInt32(24000.0 - 500.0 * static_cast<double>(thresholdWorking));
   live.output.set(e);
   program.output.set(e);
-  const float gain = units::outputGainFromWorking(e) * normalizeCeiling(signal.normalizeTarget.get());
+  const float gain = units::outputGainFromWorking(e) * dsp::normalizeCeiling(signal.normalizeTarget.get());
   signal.outputGain.set(gain);
   const std::int32_t followed = units::outputWorkingFromGain(gain);
   live.output.set(followed);

@@ -87,6 +87,37 @@ TEST(Captures, ExtremesOnlyMoveOutwardFromThePublishedValue) {
   EXPECT_LT(chain.state->captures[2][dsp::kLeft].max.get(), 0.2f);  // the quiet span only
 }
 
+// The editor's reading of one section gives each record's value under its own
+// name and clears that section alone.
+TEST(Captures, TakingASectionReadsItsRecordsAndClearsOnlyThem) {
+  SignalState s;
+  for (int d = 0; d < dsp::kSections; ++d) {
+    for (int ch = 0; ch < dsp::kChannels; ++ch) {
+      const float base = 10.0f * d + 4.0f * ch;
+      dsp::CaptureRecord& c = s.captures[d][ch];
+      c.max.set(base + 1.0f);
+      c.min.set(base + 2.0f);
+      c.gainAtMax.set(base + 3.0f);
+      c.gainAtMin.set(base + 4.0f);
+    }
+  }
+  const dsp::CaptureReading r = dsp::takeCaptures(s, 2);
+  const float got[] = {r.maxLeft,  r.minLeft,  r.gainAtMaxLeft,  r.gainAtMinLeft,
+                       r.maxRight, r.minRight, r.gainAtMaxRight, r.gainAtMinRight};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(got[i], 21.0f + i) << i;
+  for (int d = 0; d < dsp::kSections; ++d) {
+    for (int ch = 0; ch < dsp::kChannels; ++ch) {
+      const dsp::CaptureRecord& c = s.captures[d][ch];
+      const float first = d == 2 ? 0.0f : 10.0f * d + 4.0f * ch + 1.0f;
+      const float step = d == 2 ? 0.0f : 1.0f;
+      EXPECT_EQ(c.max.get(), first) << d << ch;
+      EXPECT_EQ(c.min.get(), first + step) << d << ch;
+      EXPECT_EQ(c.gainAtMax.get(), first + 2 * step) << d << ch;
+      EXPECT_EQ(c.gainAtMin.get(), first + 3 * step) << d << ch;
+    }
+  }
+}
+
 TEST(Rms, SumsOfSquaresOfTheFinalOutput) {
   Chain chain;
   chain.settings.dither = 1;

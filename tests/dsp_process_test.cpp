@@ -7,7 +7,6 @@
 
 #include "dsp/float_mode.h"
 #include "dsp/output_stage.h"
-#include "dsp/publish.h"
 #include "dsp/process.h"
 #include "tests/dsp_support.h"
 
@@ -245,29 +244,6 @@ TEST(OutputGain, KeepOutputGainOnceHandshake) {
   chain.run(loud, 2048);
   EXPECT_LT(chain.state->outputGain.get(), 4.0f);
   EXPECT_GT(chain.state->outputGain.get(), 0.5f);
-}
-
-TEST(OutputGain, WriteBackMergesWithAConcurrentChange) {
-  SignalState s;
-  s.outputGain.set(15.85f);
-  dsp::publishOutputGain(s, 15.85f, 2.0f, true);
-  EXPECT_EQ(s.outputGain.get(), 2.0f);
-
-  s.outputGain.set(3.0f);  // an "Output" change while the block ran
-  dsp::publishOutputGain(s, 2.0f, 1.5f, true);
-  EXPECT_EQ(s.outputGain.get(), 3.0f);
-
-  s.keepOutputGainOnce.set(1);
-  dsp::publishOutputGain(s, 3.0f, 1.0f, true);
-  EXPECT_EQ(s.outputGain.get(), 3.0f);
-  EXPECT_EQ(s.keepOutputGainOnce.get(), 0);
-
-  for (float bad : {0.0f, -1.0f, kNaN, kInf}) {
-    dsp::publishOutputGain(s, 3.0f, bad, true);
-    EXPECT_EQ(s.outputGain.get(), 3.0f) << bad;
-  }
-  dsp::publishOutputGain(s, 3.0f, 1.0f, false);  // not lowered: nothing to write
-  EXPECT_EQ(s.outputGain.get(), 3.0f);
 }
 
 TEST(OutputGain, NormalizerHoldsPeaksAtTheCeiling) {

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "dsp/normalize_ceiling.h"
+#include "dsp/normalizer.h"
 #include "dsp/publish.h"
 #include "shell/multiband_effect.h"
 #include "tests/support/plugin_fixture.h"
@@ -63,7 +63,7 @@ TEST(HostThreads, EveryBlockRunsOnOneConsistentSetOfSettings) {
     if (fx.live.normalize.get() == 0) gainsWithoutNormalizer.insert(fx.signal.outputGain.get());
   }
   ASSERT_FALSE(gainsWithoutNormalizer.empty());
-  const float ceiling = normalizeCeiling(0);
+  const float ceiling = dsp::normalizeCeiling(0);
 
   std::atomic<bool> done{false};
   // Normalize switched on from a program without it, and programs with it
@@ -146,7 +146,7 @@ TEST(HostThreads, ABlockDuringAChangeSeesNoneOfIt) {
   EXPECT_LT(peakOf(out), 1.0f);
   processOnAudioThread();
   EXPECT_EQ(fx.lastBlockSnapshot().settings.normalize, 1);
-  EXPECT_LE(peakOf(out), normalizeCeiling(0));
+  EXPECT_LE(peakOf(out), dsp::normalizeCeiling(0));
 }
 
 // Programs switch on one thread while another sets a parameter: whenever both

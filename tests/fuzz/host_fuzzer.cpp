@@ -15,7 +15,7 @@
 #include <limits>
 #include <vector>
 
-#include "dsp/normalize_ceiling.h"
+#include "dsp/normalizer.h"
 #include "params/parameters.h"
 #include "params/programs.h"
 #include "shell/plugin_main.h"
@@ -281,7 +281,7 @@ class FuzzedHost {
     // normalizer scales a frame by ceiling / peak after the output gain, and
     // both products round to float: a sample may land one or two steps of
     // the float grid above the ceiling, never further.
-    const float ceiling = std::nextafter(std::nextafter(normalizeCeiling(0), 2.0f), 2.0f);
+    const float ceiling = std::nextafter(std::nextafter(dsp::normalizeCeiling(0), 2.0f), 2.0f);
     for (int c = 0; c < 2; ++c) {
       for (std::int32_t i = 0; i < frames; ++i) {
         const float y = outputs[c][i];
