@@ -1,5 +1,6 @@
 // The cost of processReplacing per stereo frame, measured through the effect's
-// AEffect record as a host drives it: program 0, blocks of 1024 frames, and
+// AEffect record as a host drives it: program 0, blocks of 1024 frames (each
+// factory program at several block sizes in BM_Program), and
 // flush-to-zero with denormals-are-zero set on the calling thread, as DAWs run
 // their audio threads. Each case reports ns_per_frame and x_realtime (seconds
 // of audio processed per second at the case's sample rate), timed around the
@@ -9,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <iterator>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -63,6 +65,10 @@ class HostedEffect {
   HostedEffect& operator=(const HostedEffect&) = delete;
 
   bool ok() const { return effect_ != nullptr && effect_->processReplacing != nullptr; }
+
+  // Loads a program the way a host does, after the instance is set up; the
+  // program sets LookAhead itself.
+  void setProgram(std::int32_t program) { dispatch(effSetProgram, 0, program); }
 
   void process(float** inputs, float** outputs, std::int32_t frames) {
     effect_->processReplacing(effect_, inputs, outputs, frames);
@@ -226,6 +232,49 @@ void BM_SilenceAfterLoud(benchmark::State& state) {
   timer.report(state, 44100.0);
 }
 BENCHMARK(BM_SilenceAfterLoud)->UseManualTime();
+
+// Each factory program at each host block size, on the material with quiet
+// and loud passages. An iteration is 1024 frames in blocks of the case's size,
+// timed as a whole, so that the clock's own cost stays out of small blocks.
+void BM_Program(benchmark::State& state) {
+  static const Stereo material = [] {
+    Stereo s(blockFrames(12.0, 44100.0));
+    benchsignals::programMaterial(44100.0, s.frames(), s.left.data(), s.right.data());
+    return s;
+  }();
+  const auto program = static_cast<std::int32_t>(state.range(0));
+  const auto block = static_cast<std::int32_t>(state.range(1));
+  HostFloatMode mode;
+  HostedEffect effect(44100.0f, 1.0f);
+  if (!effect.ok()) {
+    state.SkipWithError("orvalisMain gave no instance");
+    return;
+  }
+  effect.setProgram(program);
+  Stereo out(kBlockFrames);
+  BlockTimer timer;
+  std::size_t first = 0;
+  for (auto _ : state) {
+    timer.time(state, [&] {
+      for (std::int32_t done = 0; done < kBlockFrames; done += block) {
+        const std::size_t at = first + static_cast<std::size_t>(done);
+        float* inputs[2] = {const_cast<float*>(material.left.data() + at),
+                            const_cast<float*>(material.right.data() + at)};
+        float* outputs[2] = {out.left.data() + done, out.right.data() + done};
+        effect.process(inputs, outputs, block);
+      }
+    });
+    benchmark::DoNotOptimize(out.left.data());
+    first += kBlockFrames;
+    if (first >= material.frames()) first = 0;
+  }
+  timer.report(state, 44100.0);
+}
+BENCHMARK(BM_Program)
+    ->ArgNames({"Program", "Block"})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, benchsignals::kFactoryPrograms - 1, 1),
+                   {std::begin(benchsignals::kBlockSizes), std::end(benchsignals::kBlockSizes)}})
+    ->UseManualTime();
 
 // The music-like signal at other sample rates, LookAhead on; x_realtime is
 // relative to the case's own rate.

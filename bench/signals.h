@@ -36,6 +36,31 @@ inline void musicLikeFrame(std::size_t i, double sampleRate, std::uint32_t& seed
   right = static_cast<float>(0.9 * common - 0.1 * pluck + 0.05 * noise());
 }
 
+// The material of the per-program speed table: the music-like mix under a
+// level that changes every two seconds, from quiet passages the compressors
+// leave alone to loud ones that drive them and the limiter hard, with the
+// kick's transients throughout. Twelve seconds, then it repeats.
+constexpr double kProgramMaterialLevels[] = {0.05, 0.5, 1.0, 2.0, 0.2, 1.4};
+
+inline void programMaterial(double sampleRate, std::size_t frames, float* left, float* right) {
+  const auto passageFrames = static_cast<std::size_t>(2.0 * sampleRate);
+  constexpr std::size_t kPassages = sizeof kProgramMaterialLevels / sizeof kProgramMaterialLevels[0];
+  std::uint32_t seed = 1;
+  for (std::size_t i = 0; i < frames; ++i) {
+    float l = 0.0f;
+    float r = 0.0f;
+    musicLikeFrame(i, sampleRate, seed, l, r);
+    const double level = kProgramMaterialLevels[i / passageFrames % kPassages];
+    left[i] = static_cast<float>(l * level);
+    right[i] = static_cast<float>(r * level);
+  }
+}
+
+// The factory programs are the first seven; the speed table covers each at
+// these host block sizes.
+constexpr int kFactoryPrograms = 7;
+constexpr int kBlockSizes[] = {1, 32, 64, 1024};
+
 // The band peak that makes program 0's band compressor (threshold working
 // value 20, ratio 3:1) aim at gain g, found by bisection on its target curve.
 inline double bandPeakForGain(double g) {

@@ -2,7 +2,7 @@
 // The three-way split at 960 Hz: high-pass, band-pass and low-pass sections
 // sharing one denominator, whose numerators add up to it, so the bands sum
 // back to the input.
-#include "dsp/signal_state.h"
+#include "dsp/block_terms.h"
 
 namespace dsp {
 
@@ -11,14 +11,6 @@ constexpr float kTwoPi = 6.2831855f;
 // Added to every output of a band that is on: it keeps the recursion off
 // denormal numbers when the input falls silent.
 constexpr double kDenormalGuard = 1e-11;
-
-struct SplitCoefficients {
-  float b0[kBands];
-  float b1[kBands];
-  float b2[kBands];
-  float a1;
-  float a2;
-};
 
 // The split sections for one block at the given sample rate.
 SplitCoefficients splitCoefficients(float sampleRate) noexcept;

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "dsp/block_terms.h"
 #include "dsp/lanes.h"
 #include "core/maths.h"
 #include "dsp/signal_state.h"
@@ -21,19 +22,6 @@ constexpr float kStallStep = 1e-6f;                         // a release step be
 constexpr float kStallRate = 1e-4f;                         // the rate that restarts a stalled release
 constexpr float kBandReleaseScale[kBands] = {0.6f, 0.8f, 1.0f};
 constexpr float kLimiterReleaseDivisor = 152.85052f;
-
-// One band compressor's terms for a block.
-struct CompressorSettings {
-  float threshold;  // linear
-  float k;          // compression constant (r - 1) / (1 - threshold)
-  float releaseScale;
-};
-
-// Release length terms shared by the bands: SR / 5 and 0.95 of it.
-struct ReleaseTerms {
-  float r5;
-  float r5x;
-};
 
 float compressionConstant(float ratio, float threshold) noexcept;  // K, 0 for 1:1
 CompressorSettings compressorSettings(int band, std::int16_t thresholdWorking, float ratioWorking) noexcept;
@@ -164,11 +152,47 @@ inline bool lowerToLine(float* gains, std::int32_t from, std::int32_t to, float&
     const std::uint32_t pass = 4 * step;
     if (pass < kMantissa) {
       const std::uint32_t lastFirst = (first | kMantissa) - pass;
+      // Where a pass meets a gain at or below the line, the first such slot
+      // in walking order (the highest lane) is where the walk stops: the
+      // slots before it take their line values, and the line stands at the
+      // stop's value, as the slot-by-slot walk leaves them.
+      auto stopWithin = [&](int hits, int lanes) {
+        const int walked = lanes - 1 - (31 - __builtin_clz(static_cast<unsigned>(hits)));
+        for (int k = 0; k < walked; ++k)
+          gains[j - k] = std::bit_cast<float>(first + static_cast<std::uint32_t>(k) * step);
+        v = std::bit_cast<float>(first + static_cast<std::uint32_t>(walked) * step);
+      };
       QuadU line = QuadU{3, 2, 1, 0} * step + first;  // lanes hold gains[j - 3] ... gains[j]
+      // Two passes at a time while both fit: long ramps are walked with half
+      // the loop's tests and branches.
+      if (pass <= lastFirst - first) {
+        const std::uint32_t lastPairFirst = lastFirst - pass;
+        while (j - 7 >= to && first <= lastPairFirst) {
+          QuadF newer, older;
+          __builtin_memcpy(&newer, gains + j - 3, sizeof newer);
+          __builtin_memcpy(&older, gains + j - 7, sizeof older);
+          const QuadU next = line + pass;
+          const int hits =
+              laneBits(std::bit_cast<QuadF>(line) >= newer) << 4 | laneBits(std::bit_cast<QuadF>(next) >= older);
+          if (hits != 0) {
+            stopWithin(hits, 8);
+            return false;
+          }
+          __builtin_memcpy(gains + j - 3, &line, sizeof line);
+          __builtin_memcpy(gains + j - 7, &next, sizeof next);
+          line = next + pass;
+          first += 2 * pass;
+          j -= 8;
+        }
+      }
       while (j - 3 >= to && first <= lastFirst) {
         QuadF waiting;
         __builtin_memcpy(&waiting, gains + j - 3, sizeof waiting);
-        if (anyLane(std::bit_cast<QuadF>(line) >= waiting)) break;  // the slot-by-slot walk finds the stop
+        const int hits = laneBits(std::bit_cast<QuadF>(line) >= waiting);
+        if (hits != 0) {
+          stopWithin(hits, 4);
+          return false;
+        }
         __builtin_memcpy(gains + j - 3, &line, sizeof line);
         line += pass;
         first += pass;

@@ -14,6 +14,15 @@ typedef float QuadF __attribute__((vector_size(16)));
 typedef std::uint32_t QuadU __attribute__((vector_size(16)));
 using QuadMask = decltype(QuadF{} > QuadF{});
 
+// One bit per lane, lane 0 in bit 0.
+inline int laneBits(QuadMask m) noexcept {
+#if defined(__SSE__)
+  return _mm_movemask_ps(std::bit_cast<__m128>(m));
+#else
+  return (m[0] != 0 ? 1 : 0) | (m[1] != 0 ? 2 : 0) | (m[2] != 0 ? 4 : 0) | (m[3] != 0 ? 8 : 0);
+#endif
+}
+
 inline bool anyLane(QuadMask m) noexcept {
 #if defined(__SSE__)
   return _mm_movemask_ps(std::bit_cast<__m128>(m)) != 0;

@@ -34,17 +34,27 @@ struct BlockPlan {
   bool dither;
 };
 
-BlockPlan planBlock(const BlockSnapshot& snapshot) noexcept {
+// The terms through sines, cosines and powers come from the cache, derived
+// afresh only where their inputs' bits changed since the block before.
+BlockPlan planBlock(BlockTermsCache& cache, const BlockSnapshot& snapshot) noexcept {
   const BlockSettings& settings = snapshot.settings;
   BlockPlan plan{};
-  plan.split = splitCoefficients(settings.sampleRate);
+  const float rate = settings.sampleRate;
+  const RateTerms& rateTerms = cache.rate.at(bitsOf(rate), [rate] {
+    return RateTerms{splitCoefficients(rate), releaseTerms(rate), limiterReleaseLength(rate)};
+  });
+  plan.split = rateTerms.split;
   for (int b = 0; b < kBands; ++b) {
     plan.bandOn[b] = switchIsOn(settings.bandOn[b]);
-    plan.compressor[b] = compressorSettings(b, settings.threshold[b], settings.ratio[b]);
-    plan.mix[b] = units::mixLevel(settings.mix[b]);
+    const std::int16_t threshold = settings.threshold[b];
+    const float ratio = settings.ratio[b];
+    plan.compressor[b] = cache.compressor[b].at(CompressorKey{threshold, bitsOf(ratio)},
+                                                [&] { return compressorSettings(b, threshold, ratio); });
+    const std::int32_t mix = settings.mix[b];
+    plan.mix[b] = cache.mix[b].at(mix, [mix] { return units::mixLevel(mix); });
   }
-  plan.release = releaseTerms(settings.sampleRate);
-  plan.limiterLM = limiterReleaseLength(settings.sampleRate);
+  plan.release = rateTerms.release;
+  plan.limiterLM = rateTerms.limiterLM;
   plan.limiterThreshold = snapshot.limiterThresholdGain;
   plan.delayLength = settings.lookAhead == 1.0f ? kLookAheadLength : 1;
   plan.ceiling = normalizeCeiling(snapshot.normalizeTarget);
@@ -53,11 +63,23 @@ BlockPlan planBlock(const BlockSnapshot& snapshot) noexcept {
   return plan;
 }
 
-// A display entry's extremes on one channel, with the gain in force at each.
-// The moved flags say which extremes this block's own samples set.
-struct Extremes {
-  float max, min, gainAtMax, gainAtMin;
-  bool maxMoved, minMoved;
+// Two display entries' extremes, for both channels: the lanes are the first
+// entry's left and right, then the second's. A sample beyond an extreme moves
+// it and records the gain in force; the moved masks say which extremes this
+// block's own samples set. Blocks keep them in this layout from load to store,
+// so a short block spends nothing on rearranging them.
+struct ExtremesOfTwo {
+  QuadF max, min, gainAtMax, gainAtMin;
+  QuadMask maxMoved, minMoved;
+
+  void take(QuadF y, QuadMask above, QuadMask below, QuadF gains) noexcept {
+    max = above ? y : max;
+    gainAtMax = above ? gains : gainAtMax;
+    maxMoved |= above;
+    min = below ? y : min;
+    gainAtMin = below ? gains : gainAtMin;
+    minMoved |= below;
+  }
 };
 
 // What a block takes from the signal state, carries through its frame loops
@@ -71,8 +93,11 @@ struct BlockState {
   bool gainLowered;
   DitherGenerator dither;
   float sumSquares[kChannels];
-  Extremes captures[kSections][kChannels];
+  ExtremesOfTwo captures[kSections / 2];  // High and Mid, then Low and master
 };
+
+// The lane of a display entry's channel in its pair of entries.
+constexpr int captureLane(int section, int channel) noexcept { return (section % 2) * 2 + channel; }
 
 BlockState loadBlock(const SignalState& s, const BlockPlan& plan, float startGain) noexcept {
   BlockState block{};
@@ -87,7 +112,12 @@ BlockState loadBlock(const SignalState& s, const BlockPlan& plan, float startGai
   for (int d = 0; d < kSections; ++d) {
     for (int ch = 0; ch < kChannels; ++ch) {
       const CaptureRecord& c = s.captures[d][ch];
-      block.captures[d][ch] = {c.max.get(), c.min.get(), c.gainAtMax.get(), c.gainAtMin.get(), false, false};
+      ExtremesOfTwo& e = block.captures[d / 2];
+      const int lane = captureLane(d, ch);
+      e.max[lane] = c.max.get();
+      e.min[lane] = c.min.get();
+      e.gainAtMax[lane] = c.gainAtMax.get();
+      e.gainAtMin[lane] = c.gainAtMin.get();
     }
   }
   return block;
@@ -107,9 +137,10 @@ void storeBlock(SignalState& s, const BlockState& block, const BlockPlan& plan) 
   if (plan.dither) storeDitherState(block.dither.state);
   for (int d = 0; d < kSections; ++d) {
     for (int ch = 0; ch < kChannels; ++ch) {
-      const Extremes& e = block.captures[d][ch];
-      if (e.maxMoved) pushMax(s.captures[d][ch], e.max, e.gainAtMax);
-      if (e.minMoved) pushMin(s.captures[d][ch], e.min, e.gainAtMin);
+      const ExtremesOfTwo& e = block.captures[d / 2];
+      const int lane = captureLane(d, ch);
+      if (e.maxMoved[lane] != 0) pushMax(s.captures[d][ch], e.max[lane], e.gainAtMax[lane]);
+      if (e.minMoved[lane] != 0) pushMin(s.captures[d][ch], e.min[lane], e.gainAtMin[lane]);
     }
   }
 }
@@ -139,23 +170,6 @@ inline float peakOf(PairF x) noexcept {
   const PairF a = std::bit_cast<PairF>(std::bit_cast<PairU>(x) & 0x7FFFFFFFu);
   return a[kLeftLane] > a[kRightLane] ? a[kLeftLane] : a[kRightLane];
 }
-
-// Two display entries' extremes, for both channels: the lanes are the first
-// entry's left and right, then the second's. A sample beyond an extreme moves
-// it and records the gain in force.
-struct ExtremesOfTwo {
-  QuadF max, min, gainAtMax, gainAtMin;
-  QuadMask maxMoved, minMoved;
-
-  void take(QuadF y, QuadMask above, QuadMask below, QuadF gains) noexcept {
-    max = above ? y : max;
-    gainAtMax = above ? gains : gainAtMax;
-    maxMoved |= above;
-    min = below ? y : min;
-    gainAtMin = below ? gains : gainAtMin;
-    minMoved |= below;
-  }
-};
 
 inline QuadF join(PairF a, PairF b) noexcept { return __builtin_shufflevector(a, b, 0, 1, 2, 3); }
 
@@ -235,19 +249,8 @@ struct FrameLocals {
   }
   newer.x = PairD{block.memory[0][kLeft].x1, block.memory[0][kRight].x1};
   older.x = PairD{block.memory[0][kLeft].x2, block.memory[0][kRight].x2};
-  for (int d = 0; d < kSections; ++d) {
-    ExtremesOfTwo& c = locals.captures[d / 2];
-    for (int ch = 0; ch < kChannels; ++ch) {
-      const Extremes& e = block.captures[d][ch];
-      const int lane = (d % 2) * 2 + ch;
-      c.max[lane] = e.max;
-      c.min[lane] = e.min;
-      c.gainAtMax[lane] = e.gainAtMax;
-      c.gainAtMin[lane] = e.gainAtMin;
-      c.maxMoved[lane] = e.maxMoved ? -1 : 0;
-      c.minMoved[lane] = e.minMoved ? -1 : 0;
-    }
-  }
+  locals.captures[0] = block.captures[0];
+  locals.captures[1] = block.captures[1];
   locals.limiter = block.limiter;
   locals.sumSquares = PairF{block.sumSquares[kLeft], block.sumSquares[kRight]};
   locals.lastMixed = PairF{0.0f, 0.0f};
@@ -393,14 +396,8 @@ template <bool kDelayed>
                              static_cast<float>(newer.y[b][ch]), static_cast<float>(older.y[b][ch])};
     }
   }
-  for (int d = 0; d < kSections; ++d) {
-    const ExtremesOfTwo& c = locals.captures[d / 2];
-    for (int ch = 0; ch < kChannels; ++ch) {
-      const int lane = (d % 2) * 2 + ch;
-      block.captures[d][ch] = {c.max[lane],       c.min[lane],           c.gainAtMax[lane],
-                               c.gainAtMin[lane], c.maxMoved[lane] != 0, c.minMoved[lane] != 0};
-    }
-  }
+  block.captures[0] = locals.captures[0];
+  block.captures[1] = locals.captures[1];
   block.limiter = locals.limiter;
   block.dither = locals.dither;
   block.sumSquares[kLeft] = locals.sumSquares[kLeftLane];
@@ -491,7 +488,7 @@ float processBlock(SignalState& state, const BlockSnapshot& snapshot, float** in
   if (state.delayClearRequested.exchange(false)) state.clearDelayLines();
 
   const float startGain = snapshot.outputGain;
-  const BlockPlan plan = planBlock(snapshot);
+  const BlockPlan plan = planBlock(state.blockTerms, snapshot);
   BlockState block = loadBlock(state, plan, startGain);
   runFrames(state, plan, block, inputs, outputs, frames);
   storeBlock(state, block, plan);

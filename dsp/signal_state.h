@@ -6,11 +6,11 @@
 
 #include "core/shared_value.h"
 #include "core/units.h"
+#include "dsp/block_terms.h"
 
 namespace dsp {
 
-constexpr int kBands = units::kNumBands;  // High, Mid, Low
-constexpr int kSections = 4;              // the three bands and the master
+constexpr int kSections = 4;  // the three bands and the master
 constexpr int kMasterSection = 3;
 constexpr int kDelaySlots = 441;  // 440 in use with look-ahead on; the last is spare
 constexpr int kLookAheadLength = 440;
@@ -86,6 +86,9 @@ struct SignalState {
   float rmsPendingLeft = 0.0f;
   float rmsPendingRight = 0.0f;
   std::int32_t rmsPendingFrames = 0;
+  // The terms the last blocks derived from the sample rate and the band
+  // settings, with the inputs they came from.
+  dsp::BlockTermsCache blockTerms;
 
   SignalState() noexcept;
 

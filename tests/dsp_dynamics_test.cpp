@@ -343,7 +343,7 @@ bool lowerToLineSlotBySlot(float* gains, std::int32_t from, std::int32_t to, flo
   return true;
 }
 
-// The walk that draws four slots at once where the line's bit patterns rise
+// The walk that draws four or eight slots at once where the line's bit patterns rise
 // by a fixed step must leave every slot, the line value and the result as the
 // slot-by-slot walk does: across binades, on ties (d an odd or even number of
 // half units in the last place), with d too small to move the line, with a

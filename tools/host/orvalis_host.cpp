@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -227,6 +228,55 @@ double secondsNow() {
   return static_cast<double>(t.QuadPart) / ticksPerSecond;
 }
 
+// CPU time of the calling thread in seconds, in the system's ticks (10 ms
+// under Wine): on a machine shared with other work, wall time also counts
+// the time the thread waited for a core.
+double threadCpuSeconds() {
+  FILETIME created, exited, kernel, user;
+  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+  auto seconds = [](const FILETIME& t) {
+    return static_cast<double>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
+  };
+  return seconds(kernel) + seconds(user);
+}
+
+struct PassTimes {
+  double wall = 1e300;
+  double cpu = 1e300;
+};
+
+// The best of three passes over the signal in blocks of the given size,
+// timing only the processReplacing calls, in seconds.
+PassTimes bestOfThree(const Instance& instance, std::vector<float>& left, std::vector<float>& right, std::size_t frames,
+                      std::int32_t block, std::vector<float>& outLeft, std::vector<float>& outRight) {
+  float* outputs[2] = {outLeft.data(), outRight.data()};
+  PassTimes best;
+  for (int run = 0; run < 3; ++run) {
+    const double start = secondsNow();
+    const double cpuStart = threadCpuSeconds();
+    for (std::size_t first = 0; first < frames; first += static_cast<std::size_t>(block)) {
+      float* inputs[2] = {left.data() + first, right.data() + first};
+      const auto count = static_cast<std::int32_t>(std::min<std::size_t>(block, frames - first));
+      instance.processReplacing(inputs, outputs, count);
+    }
+    best.wall = std::min(best.wall, secondsNow() - start);
+    best.cpu = std::min(best.cpu, threadCpuSeconds() - cpuStart);
+  }
+  return best;
+}
+
+// A new instance at 44.1 kHz, set up and resumed, or none.
+Instance benchInstance(const PluginLibrary& library, std::int32_t block) {
+  Instance instance(library.create());
+  if (!instance) {
+    std::fputs("main returned null: no instance\n", stderr);
+    return instance;
+  }
+  instance.dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+  instance.dispatch(effSetBlockSize, 0, block);
+  return instance;
+}
+
 int commandBench(const PluginLibrary& library, const Options& options) {
   double seconds = 10.0;
   if (const std::string* v = options.find("--seconds"); v && (!parseFloat(*v, seconds) || !(seconds > 0)))
@@ -254,13 +304,8 @@ int commandBench(const PluginLibrary& library, const Options& options) {
   std::vector<float> left(frames), right(frames), outLeft(kBlock), outRight(kBlock);
   std::printf("processReplacing, %g s at 44100 Hz in blocks of %d frames, best of 3 runs\n", seconds, kBlock);
   for (const Case& c : cases) {
-    Instance instance(library.create());
-    if (!instance) {
-      std::fputs("main returned null: no instance\n", stderr);
-      return 1;
-    }
-    instance.dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(kRate));
-    instance.dispatch(effSetBlockSize, 0, kBlock);
+    Instance instance = benchInstance(library, kBlock);
+    if (!instance) return 1;
     instance.setParameter(19, c.lookAhead);
     instance.dispatch(effMainsChanged, 0, 1);
     // The channels are split beforehand, so that only the processReplacing
@@ -269,19 +314,30 @@ int commandBench(const PluginLibrary& library, const Options& options) {
       left[i] = (*c.input)[2 * i];
       right[i] = (*c.input)[2 * i + 1];
     }
-    float* outputs[2] = {outLeft.data(), outRight.data()};
-    double best = 1e300;
-    for (int run = 0; run < 3; ++run) {
-      const double start = secondsNow();
-      for (std::size_t first = 0; first < frames; first += kBlock) {
-        float* inputs[2] = {left.data() + first, right.data() + first};
-        const auto count = static_cast<std::int32_t>(std::min<std::size_t>(kBlock, frames - first));
-        instance.processReplacing(inputs, outputs, count);
-      }
-      best = std::min(best, secondsNow() - start);
+    const PassTimes best = bestOfThree(instance, left, right, frames, kBlock, outLeft, outRight);
+    std::printf("%s  %8.1f ns/frame  %8.1fx real time  (CPU time: %8.1f ns/frame)\n", c.name,
+                best.wall * 1e9 / static_cast<double>(frames), seconds / best.wall,
+                best.cpu * 1e9 / static_cast<double>(frames));
+  }
+
+  // Each factory program at each host block size, on the material with quiet
+  // and loud passages.
+  benchsignals::programMaterial(kRate, frames, left.data(), right.data());
+  std::printf("\nfactory programs, best of 3 runs: ns/frame (x real time) CPU-time ns/frame\n%-12s", "program");
+  for (const int block : benchsignals::kBlockSizes) std::printf("  %26s", ("block " + std::to_string(block)).c_str());
+  std::printf("\n");
+  for (int program = 0; program < benchsignals::kFactoryPrograms; ++program) {
+    Instance instance = benchInstance(library, kBlock);
+    if (!instance) return 1;
+    instance.setProgram(program);
+    instance.dispatch(effMainsChanged, 0, 1);
+    std::printf("%-12s", instance.programName().c_str());
+    for (const int block : benchsignals::kBlockSizes) {
+      const PassTimes best = bestOfThree(instance, left, right, frames, block, outLeft, outRight);
+      std::printf("  %7.1f (%7.1fx) %8.1f", best.wall * 1e9 / static_cast<double>(frames), seconds / best.wall,
+                  best.cpu * 1e9 / static_cast<double>(frames));
     }
-    const double nsPerFrame = best * 1e9 / static_cast<double>(frames);
-    std::printf("%s  %8.1f ns/frame  %8.1fx real time\n", c.name, nsPerFrame, seconds / best);
+    std::printf("\n");
   }
   return 0;
 }

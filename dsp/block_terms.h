@@ -1,0 +1,80 @@
+#pragma once
+// The terms a block derives from the sample rate and the band settings, and
+// the cache that keeps them between blocks. Deriving them takes sines, cosines
+// and powers of ten, thousands of instructions a block: at a host block of 32
+// frames that was a third of the cost. They are kept with the exact bits of
+// the inputs they came from and derived again only when those bits differ, so
+// a new rate or value reaches the very next block and every bit is what a
+// fresh derivation gives.
+#include <bit>
+#include <cstdint>
+
+#include "core/units.h"
+
+namespace dsp {
+
+constexpr int kBands = units::kNumBands;  // High, Mid, Low
+
+// The split sections' coefficients for one sample rate.
+struct SplitCoefficients {
+  float b0[kBands];
+  float b1[kBands];
+  float b2[kBands];
+  float a1;
+  float a2;
+};
+
+// One band compressor's terms for a block.
+struct CompressorSettings {
+  float threshold;  // linear
+  float k;          // compression constant (r - 1) / (1 - threshold)
+  float releaseScale;
+};
+
+// Release length terms shared by the bands: SR / 5 and 0.95 of it.
+struct ReleaseTerms {
+  float r5;
+  float r5x;
+};
+
+// Everything that depends on the sample rate alone.
+struct RateTerms {
+  SplitCoefficients split;
+  ReleaseTerms release;
+  float limiterLM;  // limiter release length
+};
+
+// A value derived from a key, with the key it was derived from. Keys compare
+// by their bits, so a float key of -0 or NaN is as good as any other.
+template <class Key, class Value>
+struct Derived {
+  Key key{};
+  Value value{};
+  bool valid = false;
+
+  template <class Derive>
+  const Value& at(const Key& k, Derive derive) noexcept {
+    if (!valid || !(key == k)) {
+      value = derive();
+      key = k;
+      valid = true;
+    }
+    return value;
+  }
+};
+
+struct CompressorKey {
+  std::int16_t threshold;
+  std::uint32_t ratioBits;
+  bool operator==(const CompressorKey&) const = default;
+};
+
+struct BlockTermsCache {
+  Derived<std::uint32_t, RateTerms> rate;  // keyed on the sample rate's bits
+  Derived<CompressorKey, CompressorSettings> compressor[kBands];
+  Derived<std::int32_t, float> mix[kBands];  // keyed on the mix working value
+};
+
+inline std::uint32_t bitsOf(float x) noexcept { return std::bit_cast<std::uint32_t>(x); }
+
+}  // namespace dsp
