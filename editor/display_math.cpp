@@ -23,13 +23,6 @@ void buildGlareTables(GlareTables& t, const std::uint8_t (&maskRed)[kGlareMaskWi
       }
 }
 
-std::uint8_t glareComponent(const GlareTables& t, std::int32_t d, std::int32_t x, std::int32_t y,
-                            std::uint8_t c) noexcept {
-  const float lifted = static_cast<float>(c) * t.keep[d][x][y] + t.add[d][x][y];
-  const std::int32_t v = truncateToInt32(lifted);
-  return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-}
-
 ColumnSpan envelopeSpan(std::int32_t top, std::int32_t bottom, std::int32_t zoom) noexcept {
   std::int64_t hi = static_cast<std::int64_t>(top) * zoom / 1024;
   std::int64_t lo = static_cast<std::int64_t>(bottom) * zoom / 1024;

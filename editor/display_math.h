@@ -3,6 +3,8 @@
 // display's top-left corner, and the vertical span of one envelope column.
 #include <cstdint>
 
+#include "core/convert.h"
+
 constexpr std::int32_t kGlareMaskWidth = 44;
 constexpr std::int32_t kGlareMaskHeight = 18;
 constexpr std::int32_t kGlareWidth = 42;  // the part of the mask that is applied
@@ -18,8 +20,13 @@ struct GlareTables {
 // maskRed[x][y] is the red component of the glare bitmap's pixel (x, y).
 void buildGlareTables(GlareTables& tables, const std::uint8_t (&maskRed)[kGlareMaskWidth][kGlareMaskHeight]) noexcept;
 // One colour component after the glare of display d at mask pixel (x, y).
-std::uint8_t glareComponent(const GlareTables& tables, std::int32_t d, std::int32_t x, std::int32_t y,
-                            std::uint8_t c) noexcept;
+// Inline: the refresh tick runs it for every colour byte of four corners.
+inline std::uint8_t glareComponent(const GlareTables& t, std::int32_t d, std::int32_t x, std::int32_t y,
+                                   std::uint8_t c) noexcept {
+  const float lifted = static_cast<float>(c) * t.keep[d][x][y] + t.add[d][x][y];
+  const std::int32_t v = truncateToInt32(lifted);
+  return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
 
 // The rows an envelope column covers, from 64 - hi to 64 - lo, where
 // hi = min(top x zoom / 1024, 64) and lo = max(bottom x zoom / 1024, -64), the

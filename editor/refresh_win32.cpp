@@ -25,10 +25,6 @@ void line(HDC target, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::in
   LineTo(target, x1, y1);
 }
 
-void drawBitmap(HDC target, HBITMAP bitmap, std::int32_t x, std::int32_t y) {
-  DrawStateA(target, nullptr, nullptr, reinterpret_cast<LPARAM>(bitmap), 0, x, y, 0, 0, DST_BITMAP | DSS_NORMAL);
-}
-
 // While Normalize is on, the Output fader shows the gain the normalizer has
 // settled on; the host hears nothing of it.
 void followNormalizer(MultibandEditor& editor) {
@@ -58,8 +54,8 @@ void drawGainReductionMeter(EditorState& st, std::int32_t d, const DisplayPeaks&
     line(surface, kWaveWidth, holdY, kWaveWidth + unlit.width, holdY);
     SelectObject(surface, old);
   }
-  ExcludeClipRect(surface, kWaveWidth, top, kWaveWidth + unlit.width, unlit.height);
-  drawBitmap(surface, s.bitmaps[kBitmapGainReductionLit], kWaveWidth, 0);
+  // The lit rows above the level go over the hold line.
+  BitBlt(surface, kWaveWidth, 0, unlit.width, top, s.gainReductionLitSurface, 0, 0, SRCCOPY);
 }
 
 void drawOutputMeter(EditorState& st, const DisplayPeaks& master, float outputGain, bool clampOnce, bool normalizeOn,
@@ -86,8 +82,8 @@ void drawOutputMeter(EditorState& st, const DisplayPeaks& master, float outputGa
     SelectObject(surface, old);
   }
   for (int c = 0; c < 2; ++c) {
-    ExcludeClipRect(surface, kColumnX[c], 0, kColumnX[c] + 15, unlitOutputRows(m.outLevel[c]));
-    drawBitmap(surface, s.bitmaps[kBitmapOutputMeterLit], kColumnX[c], 0);
+    const std::int32_t lit = unlitOutputRows(m.outLevel[c]);
+    BitBlt(surface, kColumnX[c], lit, 15, kOutputMeterHeight - lit, s.outputMeterLitSurface, 0, lit, SRCCOPY);
   }
 }
 
@@ -186,11 +182,9 @@ void refreshDisplays(MultibandEditor& editor) {
     drawWaveColumn(st, d, peaks[d], zoom[d], bypass);
     if (shown[d]) composeDisplay(st, d, threshold[d], zoom[d]);
     applyGlare(dc(st.displaySurface[d]), d);
-    SelectClipRgn(dc(st.displaySurface[d]), nullptr);
   }
   m.ringPos = static_cast<std::uint8_t>((m.ringPos + 1) % kHistoryLength);
 
-  SelectClipRgn(dc(st.outputMeterSurface), nullptr);
   copySurfacesToWindow(st, target);
   SelectObject(target, oldFont);
   ReleaseDC(window, target);

@@ -53,13 +53,27 @@ bool registerEditorClass(WNDPROC windowProc) {
          existing.lpfnWndProc == windowProc;
 }
 
+HDC bitmapSurface(HBITMAP bitmap, HGDIOBJ& old) {
+  HDC surface = CreateCompatibleDC(nullptr);
+  old = surface ? SelectObject(surface, bitmap) : nullptr;
+  return surface;
+}
+
+void deleteBitmapSurface(HDC& surface, HGDIOBJ old) {
+  if (surface) {
+    SelectObject(surface, old);
+    DeleteDC(surface);
+  }
+  surface = nullptr;
+}
+
 void createSharedObjects(SharedEditorResources& s) {
   for (std::int32_t i = 0; i < kNumBitmaps; ++i)
     s.bitmaps[i] = LoadBitmapA(module(), MAKEINTRESOURCEA(kBitmapIds[static_cast<std::size_t>(i)]));
-  s.backgroundSurface = CreateCompatibleDC(nullptr);
-  s.backgroundOld = SelectObject(s.backgroundSurface, s.bitmaps[kBitmapBackground]);
-  s.glareSurface = CreateCompatibleDC(nullptr);
-  s.glareOld = SelectObject(s.glareSurface, s.bitmaps[kBitmapGlare]);
+  s.backgroundSurface = bitmapSurface(s.bitmaps[kBitmapBackground], s.backgroundOld);
+  s.glareSurface = bitmapSurface(s.bitmaps[kBitmapGlare], s.glareOld);
+  s.outputMeterLitSurface = bitmapSurface(s.bitmaps[kBitmapOutputMeterLit], s.outputMeterLitOld);
+  s.gainReductionLitSurface = bitmapSurface(s.bitmaps[kBitmapGainReductionLit], s.gainReductionLitOld);
 
   std::uint8_t mask[kGlareMaskWidth][kGlareMaskHeight] = {};
   for (std::int32_t x = 0; x < kGlareMaskWidth; ++x)
@@ -79,15 +93,10 @@ void createSharedObjects(SharedEditorResources& s) {
 }
 
 void deleteSharedObjects(SharedEditorResources& s) {
-  if (s.backgroundSurface) {
-    SelectObject(s.backgroundSurface, s.backgroundOld);
-    DeleteDC(s.backgroundSurface);
-  }
-  if (s.glareSurface) {
-    SelectObject(s.glareSurface, s.glareOld);
-    DeleteDC(s.glareSurface);
-  }
-  s.backgroundSurface = s.glareSurface = nullptr;
+  deleteBitmapSurface(s.backgroundSurface, s.backgroundOld);
+  deleteBitmapSurface(s.glareSurface, s.glareOld);
+  deleteBitmapSurface(s.outputMeterLitSurface, s.outputMeterLitOld);
+  deleteBitmapSurface(s.gainReductionLitSurface, s.gainReductionLitOld);
   for (HBITMAP& b : s.bitmaps) {
     if (b) DeleteObject(b);
     b = nullptr;

@@ -24,6 +24,10 @@ struct SharedEditorResources {
   HDC glareSurface = nullptr;
   HGDIOBJ backgroundOld = nullptr;
   HGDIOBJ glareOld = nullptr;
+  // The lit meter bitmaps stay selected so that each tick copies just the lit
+  // rows with one blit, with no clip region and no temporary DC.
+  HDC outputMeterLitSurface = nullptr, gainReductionLitSurface = nullptr;
+  HGDIOBJ outputMeterLitOld = nullptr, gainReductionLitOld = nullptr;
   HFONT valueFont = nullptr;
   HPEN redPen = nullptr, greenPen = nullptr, bluePen = nullptr, blackPen = nullptr;
   HBRUSH whiteBrush = nullptr, blackBrush = nullptr;
