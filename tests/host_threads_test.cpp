@@ -235,9 +235,13 @@ TEST(HostThreads, MeterTakesShowEveryBlockExactlyOnce) {
   };
   while (!done.load()) tick();
   audio.join();
+  // A block that met a tick keeps its sums for the next block; one more
+  // silent block hands over whatever the last one kept.
+  Block in(kFrames), out(kFrames);
+  process(instance, in, out);
   tick();
   EXPECT_EQ(ticksShowingAPulse, kBlocks / kPulseEvery);
-  EXPECT_EQ(framesCounted, static_cast<std::int64_t>(kBlocks) * kFrames);
+  EXPECT_EQ(framesCounted, static_cast<std::int64_t>(kBlocks + 1) * kFrames);
 }
 
 // The real host calls against processReplacing on another thread: parameters,
