@@ -163,9 +163,18 @@ inline PairD both(double x) noexcept { return PairD{x, x}; }
 // exactly for every finite x and NaN otherwise.
 inline PairF finitePairOrZero(PairF x) noexcept { return (x - x) == 0.0f ? x : PairF{0.0f, 0.0f}; }
 
+typedef std::uint32_t PairU __attribute__((vector_size(8)));
+
+// Whether either lane is NaN or infinite: a test the filters branch on, so that
+// their loop-carried outputs need not pass through the select of
+// finitePairOrZero on every frame.
+inline bool anyNonFinite(PairF x) noexcept {
+  const PairU finite = std::bit_cast<PairU>((x - x) == 0.0f);
+  return (finite[kLeftLane] & finite[kRightLane]) == 0;
+}
+
 // The larger magnitude of a pair. The sign bits are cleared in the vector
 // register itself, so the pair never leaves it.
-typedef std::uint32_t PairU __attribute__((vector_size(8)));
 inline float peakOf(PairF x) noexcept {
   const PairF a = std::bit_cast<PairF>(std::bit_cast<PairU>(x) & 0x7FFFFFFFu);
   return a[kLeftLane] > a[kRightLane] ? a[kLeftLane] : a[kRightLane];
@@ -261,23 +270,23 @@ struct FrameLocals {
   return locals;
 }
 
-// One frame: sample i of the inputs in, sample i of the outputs out. The
-// histories come in as the newer and older values, and the frame's own values
-// replace the older ones: called twice with the roles swapped, the histories
-// shift without a copy.
-template <bool kDelayed, bool kDither, bool kNormalize>
-[[gnu::always_inline]] inline void runFrame(SignalState& state, const FrameTerms& terms, FrameLocals& locals,
-                                            const History& newer, History& older, const float* inL, const float* inR,
-                                            float* outL, float* outR, std::int32_t i) noexcept {
+// What the band stage of one frame hands to the rest of it: each band's
+// filtered pair and its compressor gain after the frame's step.
+struct BandFrame {
+  PairF y[kBands];
+  float gain[kBands];
+};
+
+// The band stage of one frame: the three band filters and compressors on
+// sample i of the inputs. The histories come in as the newer and older
+// values, and the frame's own values replace the older ones: called twice
+// with the roles swapped, the histories shift without a copy.
+[[gnu::always_inline]] inline void runBands(const FrameTerms& terms, FrameLocals& locals, const History& newer,
+                                            History& older, const float* inL, const float* inR, std::int32_t i,
+                                            BandFrame& out) noexcept {
   const BlockPlan& plan = terms.plan;
   const PairF x = finitePairOrZero(PairF{inL[i], inR[i]});
   const PairD xd = widen(x);
-  const DelaySlots slots = delaySlotsAt(locals.pos, plan.delayLength);
-
-  // The mix is summed band by band, which is the order of reading the three
-  // delay sections after the last write: a band's ramp touches only its own
-  // section.
-  PairD mixSum = {0.0, 0.0};
   // One band, with its index a constant, so that its state and coefficients
   // sit at fixed places and the three bands' chains of dependent operations
   // overlap.
@@ -294,40 +303,62 @@ template <bool kDelayed, bool kDither, bool kNormalize>
       PairD sum = terms.b2[b] * older.x;
       if constexpr (b != kMidBand) sum = sum + terms.b1[b] * newer.x;
       sum = sum + terms.b0[b] * xd - terms.a1 * newer.y[b] - terms.a2 * older.y[b] + terms.guard;
-      y = finitePairOrZero(narrow(sum));
+      y = narrow(sum);
+      if (__builtin_expect(anyNonFinite(y), 0)) y = finitePairOrZero(y);
     }
     DynamicsState& c = locals.compressor[b];
     compressorStep(c, plan.compressor[b], plan.release, peakOf(y));
-    const PairD yd = widen(y);
-    older.y[b] = yd;
+    older.y[b] = widen(y);
+    out.y[b] = y;
+    out.gain[b] = c.gain;
+  };
+  runBand(std::integral_constant<int, 0>{});
+  runBand(std::integral_constant<int, 1>{});
+  runBand(std::integral_constant<int, 2>{});
+  older.x = xd;
+}
+
+// The rest of frame i: the band delays and their ramps, the mix, the limiter,
+// the master delay and the output stage.
+template <bool kDelayed, bool kDither, bool kNormalize>
+[[gnu::always_inline]] inline void runMaster(SignalState& state, const FrameTerms& terms, FrameLocals& locals,
+                                             const BandFrame& bands, float* outL, float* outR,
+                                             std::int32_t i) noexcept {
+  const BlockPlan& plan = terms.plan;
+  const DelaySlots slots = delaySlotsAt(locals.pos, plan.delayLength);
+
+  // The mix is summed band by band, which is the order of reading the three
+  // delay sections after the last write: a band's ramp touches only its own
+  // section.
+  PairD mixSum = {0.0, 0.0};
+  auto mixBand = [&](auto index) __attribute__((always_inline)) {
+    constexpr int b = decltype(index)::value;
     if constexpr (kDelayed) {
-      writeDelayed<b>(state, slots, y, c.gain);
+      writeDelayed<b>(state, slots, bands.y[b], bands.gain[b]);
       mixSum += widen(readDelayed<b>(state, locals.pos)) * both(state.delayGain[b][locals.pos]) * terms.mix[b];
     } else {
-      mixSum += yd * both(c.gain) * terms.mix[b];
+      mixSum += widen(bands.y[b]) * both(bands.gain[b]) * terms.mix[b];
     }
-    return y;
   };
-  const PairF high = runBand(std::integral_constant<int, 0>{});
-  const PairF mid = runBand(std::integral_constant<int, 1>{});
-  const PairF low = runBand(std::integral_constant<int, 2>{});
-  older.x = xd;
+  mixBand(std::integral_constant<int, 0>{});
+  mixBand(std::integral_constant<int, 1>{});
+  mixBand(std::integral_constant<int, 2>{});
 
   const PairF mixed = finitePairOrZero(narrow(mixSum));
   limiterStep(locals.limiter, plan.limiterThreshold, plan.limiterLM, peakOf(mixed));
   // New extremes are rare once a block is under way: one test for all of them.
   ExtremesOfTwo& highMidCaptures = locals.captures[0];
   ExtremesOfTwo& lowMasterCaptures = locals.captures[1];
-  const QuadF highMid = join(high, mid);
-  const QuadF lowMaster = join(low, mixed);
+  const QuadF highMid = join(bands.y[0], bands.y[1]);
+  const QuadF lowMaster = join(bands.y[2], mixed);
   const QuadMask aboveHighMid = highMid > highMidCaptures.max;
   const QuadMask belowHighMid = highMid < highMidCaptures.min;
   const QuadMask aboveLowMaster = lowMaster > lowMasterCaptures.max;
   const QuadMask belowLowMaster = lowMaster < lowMasterCaptures.min;
   if (anyLane((aboveHighMid | belowHighMid) | (aboveLowMaster | belowLowMaster))) {
-    const float gainHigh = locals.compressor[0].gain;
-    const float gainMid = locals.compressor[1].gain;
-    const float gainLow = locals.compressor[2].gain;
+    const float gainHigh = bands.gain[0];
+    const float gainMid = bands.gain[1];
+    const float gainLow = bands.gain[2];
     const float gainMaster = locals.limiter.gain;
     highMidCaptures.take(highMid, aboveHighMid, belowHighMid, QuadF{gainHigh, gainHigh, gainMid, gainMid});
     lowMasterCaptures.take(lowMaster, aboveLowMaster, belowLowMaster, QuadF{gainLow, gainLow, gainMaster, gainMaster});
@@ -416,20 +447,34 @@ template <bool kDelayed>
 //   it, so the loop passes the values straight on and stores only the last
 //   frame's.
 // - kDither and kNormalize: the output stage's switches.
+//
+// The frames run in chunks, each in two passes: the band stage for every
+// frame of the chunk, then the rest. The band stage depends on nothing the
+// rest computes, so the order changes no value; apart, each pass's chains of
+// dependent operations (the filters and release steps, then the ramps and the
+// limiter) are not held up by the other's attacks and branches.
+constexpr std::int32_t kChunk = 128;
+
 template <bool kDelayed, bool kDither, bool kNormalize>
 [[gnu::noinline]] void runFramesAs(SignalState& state, const BlockPlan& plan, BlockState& block, const float* inL,
                                    const float* inR, float* outL, float* outR, std::int32_t frames) noexcept {
   const FrameTerms terms = frameTerms(plan);
   History newer, older;
   FrameLocals locals = loadLocals(block, newer, older);
-  std::int32_t i = 0;
-  for (; i + 1 < frames; i += 2) {
-    runFrame<kDelayed, kDither, kNormalize>(state, terms, locals, newer, older, inL, inR, outL, outR, i);
-    runFrame<kDelayed, kDither, kNormalize>(state, terms, locals, older, newer, inL, inR, outL, outR, i + 1);
-  }
-  if (i < frames) {
-    runFrame<kDelayed, kDither, kNormalize>(state, terms, locals, newer, older, inL, inR, outL, outR, i);
-    std::swap(newer, older);
+  for (std::int32_t start = 0; start < frames; start += kChunk) {
+    const std::int32_t n = frames - start < kChunk ? frames - start : kChunk;
+    BandFrame bands[kChunk];
+    std::int32_t k = 0;
+    for (; k + 1 < n; k += 2) {
+      runBands(terms, locals, newer, older, inL, inR, start + k, bands[k]);
+      runBands(terms, locals, older, newer, inL, inR, start + k + 1, bands[k + 1]);
+    }
+    if (k < n) {
+      runBands(terms, locals, newer, older, inL, inR, start + k, bands[k]);
+      std::swap(newer, older);
+    }
+    for (k = 0; k < n; ++k)
+      runMaster<kDelayed, kDither, kNormalize>(state, terms, locals, bands[k], outL, outR, start + k);
   }
   storeLocals<kDelayed>(locals, newer, older, block, state, frames);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dsp_support.h"
+#include "tests/golden/golden_signal.h"
 
 namespace {
 
@@ -123,14 +124,19 @@ std::vector<BlockResult> run(const std::vector<Step>& steps, const Stereo& in, b
   return results;
 }
 
-TEST(BlockTermsCache, ReusedTermsGiveTheBitsOfFreshOnes) {
-  // Loud passages between quiet ones, so compressors, limiter and ramps work.
+// Loud passages between quiet ones, so compressors, limiter and ramps work.
+Stereo loudAndQuiet() {
   Stereo in = dsp_test::musicLike(44100, 1.0f);
   for (std::size_t i = 0; i < in.size(); ++i) {
     const float level = (i / 5000) % 3 == 0 ? 3.0f : (i / 5000) % 3 == 1 ? 0.05f : 1.0f;
     in.left[i] *= level;
     in.right[i] *= level;
   }
+  return in;
+}
+
+TEST(BlockTermsCache, ReusedTermsGiveTheBitsOfFreshOnes) {
+  const Stereo in = loudAndQuiet();
   for (std::uint32_t seed : {1u, 2u, 3u}) {
     const std::vector<Step> steps = randomSteps(seed, 600);
     const std::vector<BlockResult> reused = run(steps, in, false);
@@ -140,6 +146,22 @@ TEST(BlockTermsCache, ReusedTermsGiveTheBitsOfFreshOnes) {
       ASSERT_EQ(reused[i].state, fresh[i].state) << "seed " << seed << " block " << i;
     }
   }
+}
+
+// The outputs and whole signal state after every block of the random
+// sequences, as one digest recorded from the frame loop as it ran before any
+// rearrangement for speed: a change that moves one bit of any of them, in any
+// program, block size or switch setting, fails here.
+TEST(RandomBlocks, KeepEveryBitOfOutputAndState) {
+  const Stereo in = loudAndQuiet();
+  golden::Fnv1a digest;
+  for (std::uint32_t seed : {1u, 2u, 3u}) {
+    for (const BlockResult& r : run(randomSteps(seed, 600), in, false)) {
+      for (std::uint32_t bits : r.out) digest.addBits(bits);
+      for (std::uint32_t bits : r.state) digest.addBits(bits);
+    }
+  }
+  EXPECT_EQ(digest.value(), 0x2e9d83f0cefe530cull);
 }
 
 }  // namespace

@@ -109,6 +109,9 @@ class Fnv1a {
   void add(float x) {
     std::uint32_t u;
     std::memcpy(&u, &x, sizeof u);
+    addBits(u);
+  }
+  void addBits(std::uint32_t u) {
     for (int k = 0; k < 4; ++k) {
       hash_ ^= (u >> (8 * k)) & 0xFFu;
       hash_ *= 0x100000001B3ull;
