@@ -66,15 +66,42 @@ float limiterAttackRate(double x, float target, float releaseLengthLM) noexcept 
   return attackReleaseRate(x, target, [releaseLengthLM](double level) { return level * releaseLengthLM; });
 }
 
-// The slots are walked as at most two runs of falling indices so
-// that no slot needs a wrap-around test.
-void drawRamp(float* gains, std::int32_t oldest, std::int32_t previous, std::int32_t length, float g) noexcept {
+// Asked here, in code built for every processor, not in the AVX2 file.
+bool eightLanesAvailable() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+namespace {
+
+// The slots are walked as at most two runs of falling indices so that no slot
+// needs a wrap-around test.
+template <class Walk>
+inline void drawRampWith(Walk walk, float* gains, std::int32_t oldest, std::int32_t previous, std::int32_t length,
+                         float g) noexcept {
   const float d = static_cast<float>((1.0 - g) / (length - 1));
   float v = static_cast<float>(static_cast<double>(g) + d);
   if (previous >= oldest) {
-    lowerToLine(gains, previous, oldest, v, d);
-  } else if (lowerToLine(gains, previous, 0, v, d)) {
-    lowerToLine(gains, length - 1, oldest, v, d);
+    walk(gains, previous, oldest, v, d);
+  } else if (walk(gains, previous, 0, v, d)) {
+    walk(gains, length - 1, oldest, v, d);
+  }
+}
+
+// Taken once: the walk is chosen for every ramp.
+const bool kEightLanes = eightLanesAvailable();
+
+}  // namespace
+
+void drawRamp(float* gains, std::int32_t oldest, std::int32_t previous, std::int32_t length, float g) noexcept {
+  if (kEightLanes) {
+    drawRampWith(lowerToLineEightLanes, gains, oldest, previous, length, g);
+  } else {
+    drawRampWith(lowerToLine, gains, oldest, previous, length, g);
   }
 }
 

@@ -124,9 +124,23 @@ inline float rateAfterBlock(float releaseRate, float releaseStep) noexcept {
 // place, and v + d rounds to the same number of units more every time: d is
 // fixed, and on a tie the result is even, so from the first rounded value on
 // the parity no longer changes the step. There the bit patterns rise by one
-// fixed step, and four slots are drawn at once with integer additions, giving
-// the bits the additions would.
-inline bool lowerToLine(float* gains, std::int32_t from, std::int32_t to, float& v, float d) noexcept {
+// fixed step, and a vector of slots is drawn at once with integer additions,
+// giving the bits the additions would. Lanes names the vector: four lanes on
+// every processor, eight where AVX2 is there (lowerToLineEightLanes).
+struct FourLanes {
+  using F = QuadF;
+  using U = QuadU;
+  static constexpr int kCount = 4;
+  static U descending() noexcept { return U{3, 2, 1, 0}; }
+  static int bits(QuadMask m) noexcept { return laneBits(m); }
+};
+
+template <class Lanes>
+[[gnu::always_inline]] inline bool lowerToLineWith(float* gains, std::int32_t from, std::int32_t to, float& v,
+                                                   float d) noexcept {
+  using VF = typename Lanes::F;
+  using VU = typename Lanes::U;
+  constexpr int kN = Lanes::kCount;
   constexpr std::uint32_t kMantissa = 0x7FFFFFu;
   std::uint32_t lastExponent = 0xFFFFFFFFu;
   std::int32_t j = from;
@@ -149,7 +163,7 @@ inline bool lowerToLine(float* gains, std::int32_t from, std::int32_t to, float&
     // cannot pass its top: while the first value's mantissa leaves room for
     // four more steps and one unit.
     std::uint32_t first = nextBits;
-    const std::uint32_t pass = 4 * step;
+    const std::uint32_t pass = kN * step;
     if (pass < kMantissa) {
       const std::uint32_t lastFirst = (first | kMantissa) - pass;
       // Where a pass meets a gain at or below the line, the first such slot
@@ -162,47 +176,57 @@ inline bool lowerToLine(float* gains, std::int32_t from, std::int32_t to, float&
           gains[j - k] = std::bit_cast<float>(first + static_cast<std::uint32_t>(k) * step);
         v = std::bit_cast<float>(first + static_cast<std::uint32_t>(walked) * step);
       };
-      QuadU line = QuadU{3, 2, 1, 0} * step + first;  // lanes hold gains[j - 3] ... gains[j]
+      VU line = Lanes::descending() * step + first;  // lanes hold gains[j - kN + 1] ... gains[j]
       // Two passes at a time while both fit: long ramps are walked with half
       // the loop's tests and branches.
       if (pass <= lastFirst - first) {
         const std::uint32_t lastPairFirst = lastFirst - pass;
-        while (j - 7 >= to && first <= lastPairFirst) {
-          QuadF newer, older;
-          __builtin_memcpy(&newer, gains + j - 3, sizeof newer);
-          __builtin_memcpy(&older, gains + j - 7, sizeof older);
-          const QuadU next = line + pass;
+        while (j - (2 * kN - 1) >= to && first <= lastPairFirst) {
+          VF newer, older;
+          __builtin_memcpy(&newer, gains + j - (kN - 1), sizeof newer);
+          __builtin_memcpy(&older, gains + j - (2 * kN - 1), sizeof older);
+          const VU next = line + pass;
           const int hits =
-              laneBits(std::bit_cast<QuadF>(line) >= newer) << 4 | laneBits(std::bit_cast<QuadF>(next) >= older);
+              Lanes::bits(std::bit_cast<VF>(line) >= newer) << kN | Lanes::bits(std::bit_cast<VF>(next) >= older);
           if (hits != 0) {
-            stopWithin(hits, 8);
+            stopWithin(hits, 2 * kN);
             return false;
           }
-          __builtin_memcpy(gains + j - 3, &line, sizeof line);
-          __builtin_memcpy(gains + j - 7, &next, sizeof next);
+          __builtin_memcpy(gains + j - (kN - 1), &line, sizeof line);
+          __builtin_memcpy(gains + j - (2 * kN - 1), &next, sizeof next);
           line = next + pass;
           first += 2 * pass;
-          j -= 8;
+          j -= 2 * kN;
         }
       }
-      while (j - 3 >= to && first <= lastFirst) {
-        QuadF waiting;
-        __builtin_memcpy(&waiting, gains + j - 3, sizeof waiting);
-        const int hits = laneBits(std::bit_cast<QuadF>(line) >= waiting);
+      while (j - (kN - 1) >= to && first <= lastFirst) {
+        VF waiting;
+        __builtin_memcpy(&waiting, gains + j - (kN - 1), sizeof waiting);
+        const int hits = Lanes::bits(std::bit_cast<VF>(line) >= waiting);
         if (hits != 0) {
-          stopWithin(hits, 4);
+          stopWithin(hits, kN);
           return false;
         }
-        __builtin_memcpy(gains + j - 3, &line, sizeof line);
+        __builtin_memcpy(gains + j - (kN - 1), &line, sizeof line);
         line += pass;
         first += pass;
-        j -= 4;
+        j -= kN;
       }
     }
     v = std::bit_cast<float>(first);
   }
   return true;
 }
+
+inline bool lowerToLine(float* gains, std::int32_t from, std::int32_t to, float& v, float d) noexcept {
+  return lowerToLineWith<FourLanes>(gains, from, to, v, d);
+}
+
+// The same walk eight slots at a time, compiled for AVX2: only to be called
+// where eightLanesAvailable() says the processor has it. Integer additions and
+// comparisons only, so it leaves the bits the four-lane walk does.
+bool lowerToLineEightLanes(float* gains, std::int32_t from, std::int32_t to, float& v, float d) noexcept;
+bool eightLanesAvailable() noexcept;
 
 // Lowers the gains waiting from the slot previous back to the oldest slot
 // to a straight line rising from g (the gain just written after previous) to

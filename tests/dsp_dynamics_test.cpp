@@ -343,13 +343,13 @@ bool lowerToLineSlotBySlot(float* gains, std::int32_t from, std::int32_t to, flo
   return true;
 }
 
-// The walk that draws four or eight slots at once where the line's bit patterns rise
-// by a fixed step must leave every slot, the line value and the result as the
+// The walks that draw four or eight slots at once where the line's bit patterns
+// rise by a fixed step must leave every slot, the line value and the result as the
 // slot-by-slot walk does: across binades, on ties (d an odd or even number of
 // half units in the last place), with d too small to move the line, with a
 // falling line (a gain just above 1.0), from subnormal starts, and stopping
 // at every lane of a pass against waiting gains of all shapes.
-TEST(LookAheadRamp, FourAtATimeMatchesTheSlotBySlotWalk) {
+TEST(LookAheadRamp, LanesAtATimeMatchTheSlotBySlotWalk) {
   const float ulp075 = std::ldexp(1.0f, -24);  // the unit in the last place of 0.75
   struct Line {
     float v, d;
@@ -377,43 +377,51 @@ TEST(LookAheadRamp, FourAtATimeMatchesTheSlotBySlotWalk) {
     lines.push_back({static_cast<float>(static_cast<double>(g) + d), d});
   }
 
-  for (std::size_t c = 0; c < lines.size(); ++c) {
-    for (int shape = 0; shape < 4; ++shape) {
-      float waiting[dsp::kDelaySlots];
-      for (int j = 0; j < dsp::kDelaySlots; ++j) {
-        switch (shape) {
-          case 0:
-            waiting[j] = 1.5f;
-            break;  // nothing in the way
-          case 1:
-            waiting[j] = static_cast<float>(0.2 + 0.8 * next());
-            break;  // stops anywhere
-          case 2:
-            waiting[j] = lines[c].v + static_cast<float>(j) * 2.0f * lines[c].d;
-            break;  // crosses late
-          default:
-            waiting[j] = j % 7 == 3 ? 0.0f : 1.0f;
-            break;  // stops every few slots
+  struct Walk {
+    const char* name;
+    bool (*walk)(float*, std::int32_t, std::int32_t, float&, float) noexcept;
+  };
+  std::vector<Walk> walks = {{"four lanes", dsp::lowerToLine}};
+  if (dsp::eightLanesAvailable()) walks.push_back({"eight lanes", dsp::lowerToLineEightLanes});
+  for (const Walk& walk : walks)
+    for (std::size_t c = 0; c < lines.size(); ++c) {
+      for (int shape = 0; shape < 4; ++shape) {
+        float waiting[dsp::kDelaySlots];
+        for (int j = 0; j < dsp::kDelaySlots; ++j) {
+          switch (shape) {
+            case 0:
+              waiting[j] = 1.5f;
+              break;  // nothing in the way
+            case 1:
+              waiting[j] = static_cast<float>(0.2 + 0.8 * next());
+              break;  // stops anywhere
+            case 2:
+              waiting[j] = lines[c].v + static_cast<float>(j) * 2.0f * lines[c].d;
+              break;  // crosses late
+            default:
+              waiting[j] = j % 7 == 3 ? 0.0f : 1.0f;
+              break;  // stops every few slots
+          }
+        }
+        const auto from = static_cast<std::int32_t>(dsp::kLookAheadLength - 2 - (c % 5));
+        const auto to = static_cast<std::int32_t>(c % 9);
+        float expected[dsp::kDelaySlots];
+        float actual[dsp::kDelaySlots];
+        std::copy(std::begin(waiting), std::end(waiting), expected);
+        std::copy(std::begin(waiting), std::end(waiting), actual);
+        float vExpected = lines[c].v;
+        float vActual = lines[c].v;
+        const bool doneExpected = lowerToLineSlotBySlot(expected, from, to, vExpected, lines[c].d);
+        const bool doneActual = walk.walk(actual, from, to, vActual, lines[c].d);
+        ASSERT_EQ(doneActual, doneExpected) << walk.name << " " << c << " " << shape;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(vActual), std::bit_cast<std::uint32_t>(vExpected))
+            << walk.name << " " << c << " " << shape;
+        for (int j = 0; j < dsp::kDelaySlots; ++j) {
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(actual[j]), std::bit_cast<std::uint32_t>(expected[j]))
+              << walk.name << " " << c << " " << shape << " slot " << j;
         }
       }
-      const auto from = static_cast<std::int32_t>(dsp::kLookAheadLength - 2 - (c % 5));
-      const auto to = static_cast<std::int32_t>(c % 9);
-      float expected[dsp::kDelaySlots];
-      float actual[dsp::kDelaySlots];
-      std::copy(std::begin(waiting), std::end(waiting), expected);
-      std::copy(std::begin(waiting), std::end(waiting), actual);
-      float vExpected = lines[c].v;
-      float vActual = lines[c].v;
-      const bool doneExpected = lowerToLineSlotBySlot(expected, from, to, vExpected, lines[c].d);
-      const bool doneActual = dsp::lowerToLine(actual, from, to, vActual, lines[c].d);
-      ASSERT_EQ(doneActual, doneExpected) << c << " " << shape;
-      ASSERT_EQ(std::bit_cast<std::uint32_t>(vActual), std::bit_cast<std::uint32_t>(vExpected)) << c << " " << shape;
-      for (int j = 0; j < dsp::kDelaySlots; ++j) {
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(actual[j]), std::bit_cast<std::uint32_t>(expected[j]))
-            << c << " " << shape << " slot " << j;
-      }
     }
-  }
 }
 
 TEST(LookAheadRamp, WithoutLookAheadNothingIsDrawn) {
