@@ -29,7 +29,11 @@ add_test(NAME binary.exports_imports_machine
 add_test(NAME binary.no_x87_in_own_code
   COMMAND ${CMAKE_SOURCE_DIR}/tests/dll/check_no_x87.sh
           ${ORVALIS_OBJDUMP_PATH} $<TARGET_FILE:orvalis_core> "$<TARGET_OBJECTS:Orvalis>")
-set_tests_properties(binary.exports_imports_machine binary.no_x87_in_own_code PROPERTIES LABELS binary)
+add_test(NAME binary.avx_only_in_the_ramp_walk
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/dll/check_baseline_isa.sh
+          ${ORVALIS_OBJDUMP_PATH} $<TARGET_FILE:orvalis_core> "$<TARGET_OBJECTS:Orvalis>")
+set_tests_properties(binary.exports_imports_machine binary.no_x87_in_own_code binary.avx_only_in_the_ramp_walk
+  PROPERTIES LABELS binary)
 
 # Only the x64 DLL can run here (no 32-bit execution on these machines).
 if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")

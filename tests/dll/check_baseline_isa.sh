@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Fails if the project's own object code uses AVX anywhere but in the ramp
+# walk's eight-lane copy, which the effect calls only after the processor has
+# reported AVX2: everything else must run on a processor with SSE2 alone
+# (runs natively):
+#   check_baseline_isa.sh OBJDUMP LIBRARY.a "OBJ;OBJ;..."
+# Needs: binutils-mingw-w64 (objdump).
+set -euo pipefail
+objdump="$1" library="$2"
+IFS=';' read -r -a objects <<<"${3:-}"
+allowed='lowerToLineEightLanes'
+total=0
+seen=0
+report=""
+for file in "$library" "${objects[@]}"; do
+  [[ "$file" == *.a || "$file" == *.obj || "$file" == *.o ]] || continue
+  listing=$("$objdump" -d --no-show-raw-insn "$file")
+  # VEX and EVEX encodings: the v-prefixed mnemonics and the wide registers.
+  hits=$(awk -v allowed="$allowed" '
+    /^[0-9a-f]+ <.*>:$/ {fn=$2}
+    /^[ \t]+[0-9a-f]+:/ {
+      line=$0; sub(/^[ \t]+[0-9a-f]+:[ \t]+/, "", line)
+      split(line, w, /[ \t]+/)
+      if (w[1] ~ /^v[a-z0-9]+$/ || line ~ /%[yz]mm/) print (index(fn, allowed) ? "allowed " : "") fn " " line
+    }' <<<"$listing")
+  [[ -z "$hits" ]] && continue
+  seen=$((seen + $(grep -c '^allowed ' <<<"$hits" || true)))
+  outside=$(grep -v '^allowed ' <<<"$hits" || true)
+  if [[ -n "$outside" ]]; then
+    report+="$file:"$'\n'"$outside"$'\n'
+    total=$((total + $(wc -l <<<"$outside")))
+  fi
+done
+if ((total > 0)); then
+  echo "FAIL: $total AVX instructions outside the eight-lane ramp walk:"
+  echo "$report" | head -40
+  exit 1
+fi
+# The walk itself must be there: a check that found no AVX at all would pass
+# just as well on a build that lost the file.
+if ((seen == 0)); then
+  echo "FAIL: no AVX instructions found in $allowed"
+  exit 1
+fi
+echo "PASS: AVX only in $allowed ($seen instructions)"
