@@ -170,12 +170,20 @@ template <class Lanes>
       // in walking order (the highest lane) is where the walk stops: the
       // slots before it take their line values, and the line stands at the
       // stop's value, as the slot-by-slot walk leaves them.
+      // The slots walked before the stop take their line values in one
+      // blended store per vector: a loop over them would leave the walk at a
+      // different count of slots every ramp, a branch no predictor learns.
       auto stopWithin = [&](int hits, int lanes) {
-        const int walked = lanes - 1 - (31 - __builtin_clz(static_cast<unsigned>(hits)));
-        for (int k = 0; k < walked; ++k)
-          gains[j - k] = std::bit_cast<float>(first + static_cast<std::uint32_t>(k) * step);
-        v = std::bit_cast<float>(first + static_cast<std::uint32_t>(walked) * step);
+        return lanes - 1 - (31 - __builtin_clz(static_cast<unsigned>(hits)));
       };
+      // Lanes holding walking positions below walked take the line, the rest
+      // keep what they held; positions counts each lane's place in the walk.
+      auto lowerBefore = [&](float* at, VU lineBits, VF waiting, VU positions, int walked) {
+        const VU take = positions < static_cast<std::uint32_t>(walked);
+        const VU blended = (lineBits & take) | (std::bit_cast<VU>(waiting) & ~take);
+        __builtin_memcpy(at, &blended, sizeof blended);
+      };
+      auto stopAt = [&](int walked) { v = std::bit_cast<float>(first + static_cast<std::uint32_t>(walked) * step); };
       VU line = Lanes::descending() * step + first;  // lanes hold gains[j - kN + 1] ... gains[j]
       // Two passes at a time while both fit: long ramps are walked with half
       // the loop's tests and branches.
@@ -189,7 +197,10 @@ template <class Lanes>
           const int hits =
               Lanes::bits(std::bit_cast<VF>(line) >= newer) << kN | Lanes::bits(std::bit_cast<VF>(next) >= older);
           if (hits != 0) {
-            stopWithin(hits, 2 * kN);
+            const int walked = stopWithin(hits, 2 * kN);
+            lowerBefore(gains + j - (kN - 1), line, newer, Lanes::descending(), walked);
+            lowerBefore(gains + j - (2 * kN - 1), next, older, Lanes::descending() + kN, walked);
+            stopAt(walked);
             return false;
           }
           __builtin_memcpy(gains + j - (kN - 1), &line, sizeof line);
@@ -204,7 +215,9 @@ template <class Lanes>
         __builtin_memcpy(&waiting, gains + j - (kN - 1), sizeof waiting);
         const int hits = Lanes::bits(std::bit_cast<VF>(line) >= waiting);
         if (hits != 0) {
-          stopWithin(hits, kN);
+          const int walked = stopWithin(hits, kN);
+          lowerBefore(gains + j - (kN - 1), line, waiting, Lanes::descending(), walked);
+          stopAt(walked);
           return false;
         }
         __builtin_memcpy(gains + j - (kN - 1), &line, sizeof line);
