@@ -121,11 +121,11 @@ inline float rateAfterBlock(float releaseRate, float releaseStep) noexcept {
 //
 // Walked one slot at a time, every slot waits for the addition before it. But
 // inside one binade the line's values are whole numbers of units in the last
-// place, and v + d rounds to the same number of units more every time: d is
-// fixed, and on a tie the result is even, so from the first rounded value on
-// the parity no longer changes the step. There the bit patterns rise by one
-// fixed step, and a vector of slots is drawn at once with integer additions,
-// giving the bits the additions would. Lanes names the vector: four lanes on
+// place, and v + d rounds to the same number of units more every time
+// (steadyStepFrom says how many). There the bit patterns rise by one fixed
+// step, and a vector of slots is drawn at once with integer additions, giving
+// the bits the additions would; only the step into the next binade waits for
+// an addition. Lanes names the vector: four lanes on
 // every processor, eight where AVX2 is there (lowerToLineEightLanes).
 struct FourLanes {
   using F = QuadF;
@@ -135,6 +135,35 @@ struct FourLanes {
   static int bits(QuadMask m) noexcept { return laneBits(m); }
 };
 
+// The fixed step of the line's bit patterns from the value with bits first,
+// while it stays in first's binade: there the line's values are whole numbers
+// of units in the last place, and d is D units, so v + d (exact in double,
+// or too small to move v) rounds to D rounded to a whole number of units
+// more, ties going to the even value. Only on a tie does the parity of the
+// value matter: from an odd one, the one addition goes the other way. Answers
+// false where the step is not fixed this way: d not a positive normal float,
+// first not a positive normal one, D beyond a mantissa, or a tie from an odd
+// value.
+inline bool steadyStepFrom(std::uint32_t first, float d, std::uint32_t& step) noexcept {
+  constexpr std::uint32_t kMantissa = 0x7FFFFFu;
+  const std::uint32_t dBits = std::bit_cast<std::uint32_t>(d);
+  const std::uint32_t exponent = first >> 23;
+  const std::uint32_t dExponent = dBits >> 23;
+  if (exponent - 1 >= 0xFEu || dExponent - 1 >= 0xFEu || dExponent >= exponent) return false;
+  const std::uint32_t shift = exponent - dExponent;  // D = units of d / 2^shift
+  if (shift > 25) {
+    step = 0;  // D < 1/4
+    return true;
+  }
+  const std::uint32_t units = (dBits & kMantissa) | (kMantissa + 1);
+  const std::uint32_t whole = units >> shift;
+  const std::uint32_t rest = units & ((1u << shift) - 1);
+  const std::uint32_t half = 1u << (shift - 1);
+  if (rest == half && (first & 1u) != 0) return false;
+  step = whole + (rest > half || (rest == half && (whole & 1u) != 0) ? 1u : 0u);
+  return step <= kMantissa;
+}
+
 template <class Lanes>
 [[gnu::always_inline]] inline bool lowerToLineWith(float* gains, std::int32_t from, std::int32_t to, float& v,
                                                    float d) noexcept {
@@ -142,30 +171,25 @@ template <class Lanes>
   using VU = typename Lanes::U;
   constexpr int kN = Lanes::kCount;
   constexpr std::uint32_t kMantissa = 0x7FFFFFu;
-  std::uint32_t lastExponent = 0xFFFFFFFFu;
   std::int32_t j = from;
   while (j >= to) {
-    if (v >= gains[j]) return false;
-    gains[j] = v;
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
-    v = static_cast<float>(static_cast<double>(v) + d);
-    --j;
-    const std::uint32_t nextBits = std::bit_cast<std::uint32_t>(v);
-    const std::uint32_t step = nextBits - bits;
-    const std::uint32_t exponent = bits >> 23;
-    // Two additions inside one positive normal binade, rising: the step just
-    // taken started from a rounded value, so every later one is the same.
-    const bool steady =
-        exponent == lastExponent && nextBits >> 23 == exponent && exponent - 1 < 0xFEu && step <= kMantissa;
-    lastExponent = exponent;
-    if (!steady) continue;
-    // The four additions of a pass stay in the binade while the last of them
+    std::uint32_t first = std::bit_cast<std::uint32_t>(v);
+    std::uint32_t step;
+    if (!steadyStepFrom(first, d, step)) {
+      // One slot by the addition itself.
+      if (v >= gains[j]) return false;
+      gains[j] = v;
+      v = static_cast<float>(static_cast<double>(v) + d);
+      --j;
+      continue;
+    }
+    const std::uint32_t top = first | kMantissa;
+    // The kN additions of a pass stay in the binade while the last of them
     // cannot pass its top: while the first value's mantissa leaves room for
-    // four more steps and one unit.
-    std::uint32_t first = nextBits;
+    // kN more steps and one unit.
     const std::uint32_t pass = kN * step;
-    if (pass < kMantissa) {
-      const std::uint32_t lastFirst = (first | kMantissa) - pass;
+    if (pass < kMantissa && first <= top - pass) {
+      const std::uint32_t lastFirst = top - pass;
       // Where a pass meets a gain at or below the line, the first such slot
       // in walking order (the highest lane) is where the walk stops: the
       // slots before it take their line values, and the line stands at the
@@ -226,7 +250,20 @@ template <class Lanes>
         j -= kN;
       }
     }
+    // The slots left in the binade one at a time, still by the fixed step;
+    // the step out of it is taken by the addition.
     v = std::bit_cast<float>(first);
+    while (j >= to) {
+      if (v >= gains[j]) return false;
+      gains[j] = v;
+      --j;
+      if (top - first < step) {
+        v = static_cast<float>(static_cast<double>(v) + d);
+        break;
+      }
+      first += step;
+      v = std::bit_cast<float>(first);
+    }
   }
   return true;
 }
