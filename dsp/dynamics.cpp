@@ -3,46 +3,51 @@
 #include <bit>
 #include <cstdint>
 
+#include "core/maths.h"
 #include "core/units.h"
 
 namespace dsp {
 
 namespace {
 
-constexpr double kLn2 = 0.6931471805599453;
 constexpr double kInvLn10 = 0.4342944819032518;
-constexpr double kSqrt2 = 1.4142135623730951;
+constexpr double kLog10Of2 = 0.30102999566398120;
+constexpr int kLogTableBits = 6;
+constexpr int kLogTableSize = 1 << kLogTableBits;
 
-// 1 / (2k + 1), the series of atanh(s) / s in z = s^2.
-constexpr double kAtanhTerm[12] = {1.0,      1.0 / 3,  1.0 / 5,  1.0 / 7,  1.0 / 9,  1.0 / 11,
-                                   1.0 / 13, 1.0 / 15, 1.0 / 17, 1.0 / 19, 1.0 / 21, 1.0 / 23};
+// log10 c for the 64 points c = 1 + i / 64 the mantissa is split at, from the
+// correctly rounded logarithm when the library loads.
+struct LogTable {
+  double log10Of[kLogTableSize];
+  LogTable() noexcept {
+    for (int i = 0; i < kLogTableSize; ++i) log10Of[i] = maths::log10(1.0 + static_cast<double>(i) / kLogTableSize);
+  }
+};
+const LogTable kLogTable;
 
 }  // namespace
 
-// x = 2^e m with m in [sqrt(1/2), sqrt(2)); ln m = 2 atanh(s), s = (m - 1) /
-// (m + 1), |s| <= 0.1716, so z = s^2 <= 0.0295 and twelve terms leave less
-// than 2^-56. The series is summed as its even and odd halves in z^2, two
-// short chains instead of one long one. Every step rounds once: a few units
-// in the last place in all, far inside 2^-49.
+// x = 2^e m with m in [1, 2), and c the table point at or below m, so that
+// log10 x = e log10 2 + log10 c + log10(m / c): three terms that are never
+// negative, so their roundings add up without cancelling. ln(m / c) = 2
+// atanh(s), s = (m - c) / (m + c) < 1/129 (m - c is exact), so z = s^2 <
+// 2^-14 and four terms of the series leave less than 2^-56: a few units in
+// the last place in all, far inside 2^-49. A short series keeps the attack's
+// wait for its rate short.
 double quickLog10(double x) noexcept {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
-  int e = static_cast<int>(bits >> 52) - 1023;
-  double m = std::bit_cast<double>((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
-  if (m > kSqrt2) {
-    m *= 0.5;
-    ++e;
-  }
-  const double s = (m - 1.0) / (m + 1.0);
+  const int e = static_cast<int>(bits >> 52) - 1023;
+  const std::uint64_t mantissa = bits & 0x000FFFFFFFFFFFFFull;
+  const int i = static_cast<int>(mantissa >> (52 - kLogTableBits));
+  const double m = std::bit_cast<double>(mantissa | 0x3FF0000000000000ull);
+  const double c = std::bit_cast<double>((mantissa & (~0ull << (52 - kLogTableBits))) | 0x3FF0000000000000ull);
+  const double s = (m - c) / (m + c);
   const double z = s * s;
   const double z2 = z * z;
-  double even = kAtanhTerm[10];
-  double odd = kAtanhTerm[11];
-  for (int k = 8; k >= 0; k -= 2) {
-    even = kAtanhTerm[k] + z2 * even;
-    odd = kAtanhTerm[k + 1] + z2 * odd;
-  }
-  const double lnM = 2.0 * s * (even + z * odd);
-  return (e * kLn2 + lnM) * kInvLn10;
+  const double even = 1.0 + z2 * (1.0 / 5);
+  const double odd = 1.0 / 3 + z2 * (1.0 / 7);
+  const double lnRatio = 2.0 * s * (even + z * odd);
+  return (e * kLog10Of2 + kLogTable.log10Of[i]) + lnRatio * kInvLn10;
 }
 
 bool roundsToFloatWithin(double v, double delta) noexcept {
