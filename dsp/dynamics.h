@@ -298,16 +298,20 @@ inline DelaySlots delaySlotsAt(std::int32_t read, std::int32_t length) noexcept 
   return {read, write, write == 0 ? length - 1 : write - 1, length};
 }
 
-// Stores a sample pair and its gain at the write slot, and when that gain is
-// lower than the one written a frame earlier, lowers the gains still waiting
-// to a straight line rising from it to 1.0 at the oldest slot, the one read.
-// (With length 1 the slot before is read but no ramp is drawn.)
-inline void writeWithRamp(float* left, float* right, float* gains, const DelaySlots& s, float l, float r,
-                          float g) noexcept {
-  left[s.write] = l;
-  right[s.write] = r;
+// Stores a gain at the write slot, and when it is lower than the one written
+// a frame earlier, lowers the gains still waiting to a straight line rising
+// from it to 1.0 at the oldest slot, the one read. (With length 1 the slot
+// before is read but no ramp is drawn.)
+inline void writeGainWithRamp(float* gains, const DelaySlots& s, float g) noexcept {
   gains[s.write] = g;
   if (gains[s.previous] > g && s.length > 1) drawRamp(gains, s.read, s.previous, s.length, g);
+}
+
+// The same with the slot's sample pair, left then right, in samples.
+inline void writeWithRamp(float* samples, float* gains, const DelaySlots& s, float l, float r, float g) noexcept {
+  samples[2 * s.write] = l;
+  samples[2 * s.write + 1] = r;
+  writeGainWithRamp(gains, s, g);
 }
 
 }  // namespace dsp

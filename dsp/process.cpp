@@ -185,14 +185,16 @@ inline QuadF join(PairF a, PairF b) noexcept { return __builtin_shufflevector(a,
 // Stores a pair and its gain in a section, drawing the ramp when the gain fell.
 template <int kSection>
 inline void writeDelayed(SignalState& state, const DelaySlots& s, PairF y, float g) noexcept {
-  writeWithRamp(state.delayLeft[kSection], state.delayRight[kSection], state.delayGain[kSection], s, y[kLeftLane],
-                y[kRightLane], g);
+  __builtin_memcpy(state.delaySamples[kSection] + kChannels * s.write, &y, sizeof y);
+  writeGainWithRamp(state.delayGain[kSection], s, g);
 }
 
 // The pair waiting at the oldest slot of a section.
 template <int kSection>
 inline PairF readDelayed(const SignalState& state, std::int32_t pos) noexcept {
-  return PairF{state.delayLeft[kSection][pos], state.delayRight[kSection][pos]};
+  PairF y;
+  __builtin_memcpy(&y, state.delaySamples[kSection] + kChannels * pos, sizeof y);
+  return y;
 }
 
 constexpr int kMidBand = 1;
@@ -411,12 +413,12 @@ template <bool kDelayed>
                                                BlockState& block, SignalState& state, std::int32_t frames) noexcept {
   if (!kDelayed && frames > 0) {
     for (int b = 0; b < kBands; ++b) {
-      state.delayLeft[b][0] = static_cast<float>(newer.y[b][kLeftLane]);
-      state.delayRight[b][0] = static_cast<float>(newer.y[b][kRightLane]);
+      state.delaySamples[b][kLeft] = static_cast<float>(newer.y[b][kLeftLane]);
+      state.delaySamples[b][kRight] = static_cast<float>(newer.y[b][kRightLane]);
       state.delayGain[b][0] = locals.compressor[b].gain;
     }
-    state.delayLeft[kMasterSection][0] = locals.lastMixed[kLeftLane];
-    state.delayRight[kMasterSection][0] = locals.lastMixed[kRightLane];
+    state.delaySamples[kMasterSection][kLeft] = locals.lastMixed[kLeftLane];
+    state.delaySamples[kMasterSection][kRight] = locals.lastMixed[kRightLane];
     state.delayGain[kMasterSection][0] = locals.limiter.gain;
   }
 

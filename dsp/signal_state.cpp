@@ -15,10 +15,7 @@ void SignalState::clearCaptures() noexcept {
 
 void SignalState::clearDelayLines() noexcept {
   for (int s = 0; s < dsp::kSections; ++s) {
-    for (int i = 0; i < dsp::kDelaySlots; ++i) {
-      delayLeft[s][i] = 0.0f;
-      delayRight[s][i] = 0.0f;
-      delayGain[s][i] = 1.0f;
-    }
+    for (float& x : delaySamples[s]) x = 0.0f;
+    for (float& g : delayGain[s]) g = 1.0f;
   }
 }

@@ -76,8 +76,9 @@ struct SignalState {
   // Audio-thread state: only processReplacing touches it.
   dsp::DynamicsState band[dsp::kBands];
   dsp::DynamicsState limiter;
-  float delayLeft[dsp::kSections][dsp::kDelaySlots] = {};
-  float delayRight[dsp::kSections][dsp::kDelaySlots] = {};
+  // Each slot's left and right samples side by side, so that a frame stores
+  // and reads its pair with one access.
+  float delaySamples[dsp::kSections][dsp::kDelaySlots * dsp::kChannels] = {};
   float delayGain[dsp::kSections][dsp::kDelaySlots];
   std::int32_t delayPos = 0;
   dsp::FilterMemory filterMemory[dsp::kBands][dsp::kChannels];

@@ -24,7 +24,8 @@ std::vector<std::uint32_t> stateBits(const SignalState& s) {
   for (const dsp::DynamicsState& d : s.band) add(d.releaseRate), add(d.gain), add(d.releaseStep);
   add(s.limiter.releaseRate), add(s.limiter.gain), add(s.limiter.releaseStep);
   for (int d = 0; d < dsp::kSections; ++d) {
-    for (int k = 0; k < dsp::kDelaySlots; ++k) add(s.delayLeft[d][k]), add(s.delayRight[d][k]), add(s.delayGain[d][k]);
+    for (int k = 0; k < dsp::kDelaySlots; ++k)
+      add(s.delaySamples[d][2 * k]), add(s.delaySamples[d][2 * k + 1]), add(s.delayGain[d][k]);
     for (int ch = 0; ch < dsp::kChannels; ++ch) {
       const dsp::CaptureRecord& c = s.captures[d][ch];
       add(c.max.get()), add(c.min.get()), add(c.gainAtMax.get()), add(c.gainAtMin.get());

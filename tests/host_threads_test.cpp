@@ -324,8 +324,8 @@ TEST(HostThreads, OneFrameWithoutLookAheadWritesSlotZero) {
   process(without, one, oneOut);
   EXPECT_EQ(a.signal.delayPos, 0);
   for (int s = 0; s < dsp::kBands; ++s) {
-    EXPECT_EQ(a.signal.delayLeft[s][0], b.signal.delayLeft[s][0]) << s;
-    EXPECT_EQ(a.signal.delayRight[s][0], b.signal.delayRight[s][0]) << s;
+    EXPECT_EQ(a.signal.delaySamples[s][0], b.signal.delaySamples[s][0]) << s;
+    EXPECT_EQ(a.signal.delaySamples[s][1], b.signal.delaySamples[s][1]) << s;
     EXPECT_EQ(a.signal.delayGain[s][0], b.signal.delayGain[s][0]) << s;
   }
 }
