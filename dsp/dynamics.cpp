@@ -15,8 +15,8 @@ constexpr double kLog10Of2 = 0.30102999566398120;
 constexpr int kLogTableBits = 6;
 constexpr int kLogTableSize = 1 << kLogTableBits;
 
-// log10 c for the 64 points c = 1 + i / 64 the mantissa is split at, from the
-// correctly rounded logarithm when the library loads.
+// log10 c for the 64 points c = 1 + i / 64 the mantissa is split at, worked
+// out once when the library loads by the logarithm that is good to an ulp.
 struct LogTable {
   double log10Of[kLogTableSize];
   LogTable() noexcept {

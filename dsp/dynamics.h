@@ -125,8 +125,8 @@ inline float rateAfterBlock(float releaseRate, float releaseStep) noexcept {
 // (steadyStepFrom says how many). There the bit patterns rise by one fixed
 // step, and a vector of slots is drawn at once with integer additions, giving
 // the bits the additions would; only the step into the next binade waits for
-// an addition. Lanes names the vector: four lanes on
-// every processor, eight where AVX2 is there (lowerToLineEightLanes).
+// an addition. Lanes names the vector: four lanes on every processor, eight
+// where AVX2 is there (lowerToLineEightLanes).
 struct FourLanes {
   using F = QuadF;
   using U = QuadU;
@@ -193,15 +193,14 @@ template <class Lanes>
       // Where a pass meets a gain at or below the line, the first such slot
       // in walking order (the highest lane) is where the walk stops: the
       // slots before it take their line values, and the line stands at the
-      // stop's value, as the slot-by-slot walk leaves them.
-      // The slots walked before the stop take their line values in one
-      // blended store per vector: a loop over them would leave the walk at a
-      // different count of slots every ramp, a branch no predictor learns.
-      auto stopWithin = [&](int hits, int lanes) {
+      // stop's value, as the slot-by-slot walk leaves them. Those slots are
+      // written by one blended store per vector, lanes whose place in the
+      // walk (positions) comes before the stop taking the line: a loop over
+      // them would run a different count every ramp, a branch no predictor
+      // learns.
+      auto walkedBefore = [](int hits, int lanes) {
         return lanes - 1 - (31 - __builtin_clz(static_cast<unsigned>(hits)));
       };
-      // Lanes holding walking positions below walked take the line, the rest
-      // keep what they held; positions counts each lane's place in the walk.
       auto lowerBefore = [&](float* at, VU lineBits, VF waiting, VU positions, int walked) {
         const VU take = positions < static_cast<std::uint32_t>(walked);
         const VU blended = (lineBits & take) | (std::bit_cast<VU>(waiting) & ~take);
@@ -221,7 +220,7 @@ template <class Lanes>
           const int hits =
               Lanes::bits(std::bit_cast<VF>(line) >= newer) << kN | Lanes::bits(std::bit_cast<VF>(next) >= older);
           if (hits != 0) {
-            const int walked = stopWithin(hits, 2 * kN);
+            const int walked = walkedBefore(hits, 2 * kN);
             lowerBefore(gains + j - (kN - 1), line, newer, Lanes::descending(), walked);
             lowerBefore(gains + j - (2 * kN - 1), next, older, Lanes::descending() + kN, walked);
             stopAt(walked);
@@ -239,7 +238,7 @@ template <class Lanes>
         __builtin_memcpy(&waiting, gains + j - (kN - 1), sizeof waiting);
         const int hits = Lanes::bits(std::bit_cast<VF>(line) >= waiting);
         if (hits != 0) {
-          const int walked = stopWithin(hits, kN);
+          const int walked = walkedBefore(hits, kN);
           lowerBefore(gains + j - (kN - 1), line, waiting, Lanes::descending(), walked);
           stopAt(walked);
           return false;
