@@ -194,7 +194,17 @@ TEST(AttackReleaseRate, QuickLogarithmIsCloseToTheExactOne) {
     const double error = std::fabs(dsp::quickLog10(x) - exact);
     worst = std::max(worst, exact == 0.0 ? error : error / exact);
   }
-  for (const double x : {1.0, std::sqrt(2.0), std::nextafter(std::sqrt(2.0), 2.0), 2.0, 10.0, 1e39}) {
+  std::vector<double> edges = {1.0, std::sqrt(2.0), std::nextafter(std::sqrt(2.0), 2.0), 2.0, 10.0, 1e39};
+  // Either side of every point the mantissa is split at, where the series
+  // runs longest, in the lowest binade and a high one.
+  for (int i = 1; i <= 64; ++i) {
+    for (const double scale : {1.0, 0x1p100}) {
+      const double point = (1.0 + i / 64.0) * scale;
+      edges.push_back(point);
+      edges.push_back(std::nextafter(point, 0.0));
+    }
+  }
+  for (const double x : edges) {
     const double exact = maths::log10(x);
     const double error = std::fabs(dsp::quickLog10(x) - exact);
     worst = std::max(worst, exact == 0.0 ? error : error / exact);
