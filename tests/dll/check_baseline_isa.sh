@@ -6,6 +6,7 @@
 #   check_baseline_isa.sh OBJDUMP LIBRARY.a "OBJ;OBJ;..."
 # Needs: binutils-mingw-w64 (objdump).
 set -euo pipefail
+source "$(dirname "$0")/disassembly.sh"
 objdump="$1" library="$2"
 IFS=';' read -r -a objects <<<"${3:-}"
 allowed='lowerToLineEightLanes'
@@ -14,15 +15,12 @@ seen=0
 report=""
 for file in "$library" "${objects[@]}"; do
   [[ "$file" == *.a || "$file" == *.obj || "$file" == *.o ]] || continue
-  listing=$("$objdump" -d --no-show-raw-insn "$file")
   # VEX and EVEX encodings: the v-prefixed mnemonics and the wide registers.
-  hits=$(awk -v allowed="$allowed" '
-    /^[0-9a-f]+ <.*>:$/ {fn=$2}
-    /^[ \t]+[0-9a-f]+:/ {
-      line=$0; sub(/^[ \t]+[0-9a-f]+:[ \t]+/, "", line)
-      split(line, w, /[ \t]+/)
-      if (w[1] ~ /^v[a-z0-9]+$/ || line ~ /%[yz]mm/) print (index(fn, allowed) ? "allowed " : "") fn " " line
-    }' <<<"$listing")
+  hits=$(instructions_by_function "$objdump" "$file" | awk -F '\t' -v allowed="$allowed" '
+    {
+      split($2, w, /[ \t]+/)
+      if (w[1] ~ /^v[a-z0-9]+$/ || $2 ~ /%[yz]mm/) print (index($1, allowed) ? "allowed " : "") $1 " " $2
+    }')
   [[ -z "$hits" ]] && continue
   seen=$((seen + $(grep -c '^allowed ' <<<"$hits" || true)))
   outside=$(grep -v '^allowed ' <<<"$hits" || true)

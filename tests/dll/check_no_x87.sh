@@ -5,6 +5,7 @@
 #   check_no_x87.sh OBJDUMP LIBRARY.a "OBJ;OBJ;..."
 # Needs: binutils-mingw-w64 (objdump).
 set -euo pipefail
+source "$(dirname "$0")/disassembly.sh"
 objdump="$1" library="$2"
 IFS=';' read -r -a objects <<<"${3:-}"
 # x87 arithmetic, comparisons and the constants of its transcendental code.
@@ -19,19 +20,16 @@ for file in "$library" "${objects[@]}"; do
   # Compiled resources (.res) hold no code.
   [[ "$file" == *.a || "$file" == *.obj || "$file" == *.o ]] || continue
   checked=$((checked + 1))
-  listing=$("$objdump" -d --no-show-raw-insn "$file")
-  if [[ "$file" == "$library" ]] && ! grep -q '^[0-9a-f]* <.*>:$' <<<"$listing"; then
+  instructions=$(instructions_by_function "$objdump" "$file")
+  if [[ "$file" == "$library" && -z "$instructions" ]]; then
     echo "FAIL: no code found in $file"
     exit 1
   fi
-  # Keep the function labels so that a hit can be named.
-  hits=$(awk -v arith="$x87_arith" '
-    /^[0-9a-f]+ <.*>:$/ {fn=$2}
-    /^[ \t]+[0-9a-f]+:/ {
-      line=$0; sub(/^[ \t]+[0-9a-f]+:[ \t]+/, "", line)
-      split(line, w, /[ \t]+/)
-      if (w[1] ~ arith) print fn " " line
-    }' <<<"$listing")
+  hits=$(awk -F '\t' -v arith="$x87_arith" '
+    {
+      split($2, w, /[ \t]+/)
+      if (w[1] ~ arith) print $1 " " $2
+    }' <<<"$instructions")
   if [[ -n "$hits" ]]; then
     report+="$file:"$'\n'"$hits"$'\n'
     total=$((total + $(wc -l <<<"$hits")))
