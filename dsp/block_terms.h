@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/units.h"
+#include "dsp/lanes.h"
 
 namespace dsp {
 
@@ -63,13 +64,36 @@ struct Derived {
   }
 };
 
+// Everything a block's frames read that comes from the sample rate and the
+// band settings, the split and mix coefficients widened for both channels.
+struct BandTerms {
+  PairD b0[kBands], b1[kBands], b2[kBands], mix[kBands];
+  PairD a1, a2;
+  CompressorSettings compressor[kBands];
+  ReleaseTerms release;
+  float limiterLM;
+  bool bandOn[kBands];
+};
+
+// The bits of the band terms' inputs: the sample rate, then per band its
+// switch, threshold, ratio and mix level.
+struct BandKey {
+  std::uint32_t bits[1 + 4 * kBands];
+  bool operator==(const BandKey&) const = default;
+};
+
 struct CompressorKey {
   std::int16_t threshold;
   std::uint32_t ratioBits;
   bool operator==(const CompressorKey&) const = default;
 };
 
+// The band terms are kept whole while none of their inputs changes, the usual
+// case, so that a block spends one comparison on them. Behind them, each part
+// is kept on its own inputs, so that automating one setting derives only what
+// it changes.
 struct BlockTermsCache {
+  Derived<BandKey, BandTerms> band;
   Derived<std::uint32_t, RateTerms> rate;  // keyed on the sample rate's bits
   Derived<CompressorKey, CompressorSettings> compressor[kBands];
   Derived<std::int32_t, float> mix[kBands];  // keyed on the mix working value

@@ -1,6 +1,7 @@
 #pragma once
-// Four single-precision lanes, for the few places where one instruction can
-// test or produce four samples' worth of work.
+// Vectors of lanes: four single-precision lanes, for the few places where one
+// instruction can test or produce four samples' worth of work, and the stereo
+// pair, left in lane 0 and right in lane 1.
 #include <bit>
 #include <cstdint>
 
@@ -13,6 +14,12 @@ namespace dsp {
 typedef float QuadF __attribute__((vector_size(16)));
 typedef std::uint32_t QuadU __attribute__((vector_size(16)));
 using QuadMask = decltype(QuadF{} > QuadF{});
+
+typedef float PairF __attribute__((vector_size(8)));
+typedef double PairD __attribute__((vector_size(16)));
+typedef std::uint32_t PairU __attribute__((vector_size(8)));
+
+inline PairD both(double x) noexcept { return PairD{x, x}; }
 
 // One bit per lane, lane 0 in bit 0.
 inline int laneBits(QuadMask m) noexcept {

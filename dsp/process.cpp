@@ -21,12 +21,7 @@ namespace {
 
 // Everything a block derives from the working values and the host sample rate.
 struct BlockPlan {
-  SplitCoefficients split;
-  bool bandOn[kBands];
-  CompressorSettings compressor[kBands];
-  float mix[kBands];
-  ReleaseTerms release;
-  float limiterLM;
+  const BandTerms* band;
   float limiterThreshold;
   std::int32_t delayLength;
   float ceiling;
@@ -34,27 +29,50 @@ struct BlockPlan {
   bool dither;
 };
 
+BandKey bandKey(const BlockSettings& settings) noexcept {
+  BandKey key{};
+  key.bits[0] = bitsOf(settings.sampleRate);
+  for (int b = 0; b < kBands; ++b) {
+    key.bits[1 + 4 * b] = bitsOf(settings.bandOn[b]);
+    key.bits[2 + 4 * b] = static_cast<std::uint16_t>(settings.threshold[b]);
+    key.bits[3 + 4 * b] = bitsOf(settings.ratio[b]);
+    key.bits[4 + 4 * b] = static_cast<std::uint32_t>(settings.mix[b]);
+  }
+  return key;
+}
+
 // The terms through sines, cosines and powers come from the cache, derived
-// afresh only where their inputs' bits changed since the block before.
-BlockPlan planBlock(BlockTermsCache& cache, const BlockSnapshot& snapshot) noexcept {
-  const BlockSettings& settings = snapshot.settings;
-  BlockPlan plan{};
+// afresh only where their inputs' bits changed since they were last derived.
+BandTerms bandTerms(BlockTermsCache& cache, const BlockSettings& settings) noexcept {
+  BandTerms terms{};
   const float rate = settings.sampleRate;
   const RateTerms& rateTerms = cache.rate.at(bitsOf(rate), [rate] {
     return RateTerms{splitCoefficients(rate), releaseTerms(rate), limiterReleaseLength(rate)};
   });
-  plan.split = rateTerms.split;
+  const SplitCoefficients& split = rateTerms.split;
   for (int b = 0; b < kBands; ++b) {
-    plan.bandOn[b] = switchIsOn(settings.bandOn[b]);
+    terms.bandOn[b] = switchIsOn(settings.bandOn[b]);
     const std::int16_t threshold = settings.threshold[b];
     const float ratio = settings.ratio[b];
-    plan.compressor[b] = cache.compressor[b].at(CompressorKey{threshold, bitsOf(ratio)},
-                                                [&] { return compressorSettings(b, threshold, ratio); });
+    terms.compressor[b] = cache.compressor[b].at(CompressorKey{threshold, bitsOf(ratio)},
+                                                 [&] { return compressorSettings(b, threshold, ratio); });
     const std::int32_t mix = settings.mix[b];
-    plan.mix[b] = cache.mix[b].at(mix, [mix] { return units::mixLevel(mix); });
+    terms.mix[b] = both(cache.mix[b].at(mix, [mix] { return units::mixLevel(mix); }));
+    terms.b0[b] = both(split.b0[b]);
+    terms.b1[b] = both(split.b1[b]);
+    terms.b2[b] = both(split.b2[b]);
   }
-  plan.release = rateTerms.release;
-  plan.limiterLM = rateTerms.limiterLM;
+  terms.a1 = both(split.a1);
+  terms.a2 = both(split.a2);
+  terms.release = rateTerms.release;
+  terms.limiterLM = rateTerms.limiterLM;
+  return terms;
+}
+
+BlockPlan planBlock(BlockTermsCache& cache, const BlockSnapshot& snapshot) noexcept {
+  const BlockSettings& settings = snapshot.settings;
+  BlockPlan plan;
+  plan.band = &cache.band.at(bandKey(settings), [&] { return bandTerms(cache, settings); });
   plan.limiterThreshold = snapshot.limiterThresholdGain;
   plan.delayLength = settings.lookAhead == 1.0f ? kLookAheadLength : 1;
   plan.ceiling = normalizeCeiling(snapshot.normalizeTarget);
@@ -96,11 +114,37 @@ struct BlockState {
   ExtremesOfTwo captures[kSections / 2];  // High and Mid, then Low and master
 };
 
-// The lane of a display entry's channel in its pair of entries.
-constexpr int captureLane(int section, int channel) noexcept { return (section % 2) * 2 + channel; }
+// A pair of display entries' records as the lanes of ExtremesOfTwo: the first
+// entry's left and right, then the second's.
+ExtremesOfTwo loadExtremes(const CaptureRecord (&first)[kChannels], const CaptureRecord (&second)[kChannels]) noexcept {
+  auto lanes = [&](Shared<float> CaptureRecord::*value) {
+    return QuadF{(first[kLeft].*value).get(), (first[kRight].*value).get(), (second[kLeft].*value).get(),
+                 (second[kRight].*value).get()};
+  };
+  return {lanes(&CaptureRecord::max),
+          lanes(&CaptureRecord::min),
+          lanes(&CaptureRecord::gainAtMax),
+          lanes(&CaptureRecord::gainAtMin),
+          QuadMask{},
+          QuadMask{}};
+}
+
+// The extremes the block's own samples set, pushed out to the pair's records.
+void storeExtremes(const ExtremesOfTwo& e, CaptureRecord (&first)[kChannels],
+                   CaptureRecord (&second)[kChannels]) noexcept {
+  CaptureRecord* const records[4] = {&first[kLeft], &first[kRight], &second[kLeft], &second[kRight]};
+  for (int moved = laneBits(e.maxMoved); moved != 0; moved &= moved - 1) {
+    const int lane = __builtin_ctz(static_cast<unsigned>(moved));
+    pushMax(*records[lane], e.max[lane], e.gainAtMax[lane]);
+  }
+  for (int moved = laneBits(e.minMoved); moved != 0; moved &= moved - 1) {
+    const int lane = __builtin_ctz(static_cast<unsigned>(moved));
+    pushMin(*records[lane], e.min[lane], e.gainAtMin[lane]);
+  }
+}
 
 BlockState loadBlock(const SignalState& s, const BlockPlan& plan, float startGain) noexcept {
-  BlockState block{};
+  BlockState block;
   for (int b = 0; b < kBands; ++b) {
     block.compressor[b] = s.band[b];
     for (int ch = 0; ch < kChannels; ++ch) block.memory[b][ch] = s.filterMemory[b][ch];
@@ -108,18 +152,11 @@ BlockState loadBlock(const SignalState& s, const BlockPlan& plan, float startGai
   block.limiter = s.limiter;
   block.pos = s.delayPos;
   block.gain = startGain;
+  block.gainLowered = false;
   if (plan.dither) block.dither.state = loadDitherState();
-  for (int d = 0; d < kSections; ++d) {
-    for (int ch = 0; ch < kChannels; ++ch) {
-      const CaptureRecord& c = s.captures[d][ch];
-      ExtremesOfTwo& e = block.captures[d / 2];
-      const int lane = captureLane(d, ch);
-      e.max[lane] = c.max.get();
-      e.min[lane] = c.min.get();
-      e.gainAtMax[lane] = c.gainAtMax.get();
-      e.gainAtMin[lane] = c.gainAtMin.get();
-    }
-  }
+  block.sumSquares[kLeft] = block.sumSquares[kRight] = 0.0f;
+  block.captures[0] = loadExtremes(s.captures[0], s.captures[1]);
+  block.captures[1] = loadExtremes(s.captures[2], s.captures[3]);
   return block;
 }
 
@@ -135,35 +172,24 @@ void storeBlock(SignalState& s, const BlockState& block, const BlockPlan& plan) 
   s.limiter.releaseRate = rateAfterBlock(block.limiter.releaseRate, block.limiter.releaseStep);
   s.delayPos = block.pos;
   if (plan.dither) storeDitherState(block.dither.state);
-  for (int d = 0; d < kSections; ++d) {
-    for (int ch = 0; ch < kChannels; ++ch) {
-      const ExtremesOfTwo& e = block.captures[d / 2];
-      const int lane = captureLane(d, ch);
-      if (e.maxMoved[lane] != 0) pushMax(s.captures[d][ch], e.max[lane], e.gainAtMax[lane]);
-      if (e.minMoved[lane] != 0) pushMin(s.captures[d][ch], e.min[lane], e.gainAtMin[lane]);
-    }
-  }
+  storeExtremes(block.captures[0], s.captures[0], s.captures[1]);
+  storeExtremes(block.captures[1], s.captures[2], s.captures[3]);
 }
 
 // A stereo pair: left in lane 0, right in lane 1. Each lane computes exactly
 // what the scalar code does for its channel (the same IEEE operations in the
 // same order, no contraction), so pairing the channels changes no bit; it only
 // halves the instructions of the filters, the mix and the output stage.
-typedef float PairF __attribute__((vector_size(8)));
 constexpr int kLeftLane = 0;
 constexpr int kRightLane = 1;
-typedef double PairD __attribute__((vector_size(16)));
 
 inline PairD widen(PairF x) noexcept { return __builtin_convertvector(x, PairD); }
 inline PairF narrow(PairD x) noexcept { return __builtin_convertvector(x, PairF); }
-inline PairD both(double x) noexcept { return PairD{x, x}; }
 
 // Non-finite samples are silence on the signal path: one NaN or infinity in a
 // filter, compressor or delay would otherwise stay there for good. x - x is 0
 // exactly for every finite x and NaN otherwise.
 inline PairF finitePairOrZero(PairF x) noexcept { return (x - x) == 0.0f ? x : PairF{0.0f, 0.0f}; }
-
-typedef std::uint32_t PairU __attribute__((vector_size(8)));
 
 // Whether either lane is NaN or infinite: a test the filters branch on, so that
 // their loop-carried outputs need not pass through the select of
@@ -199,28 +225,12 @@ inline PairF readDelayed(const SignalState& state, std::int32_t pos) noexcept {
 
 constexpr int kMidBand = 1;
 
-// The block's terms as the frame loop reads them, the coefficients widened
-// once for both lanes.
+// The block's terms as the frame loop reads them: its own copy, which no
+// store into the signal state can change.
 struct FrameTerms {
+  BandTerms band;
   BlockPlan plan;
-  PairD b0[kBands], b1[kBands], b2[kBands], mix[kBands];
-  PairD a1, a2, guard;
 };
-
-FrameTerms frameTerms(const BlockPlan& plan) noexcept {
-  FrameTerms terms;
-  terms.plan = plan;
-  for (int b = 0; b < kBands; ++b) {
-    terms.b0[b] = both(plan.split.b0[b]);
-    terms.b1[b] = both(plan.split.b1[b]);
-    terms.b2[b] = both(plan.split.b2[b]);
-    terms.mix[b] = both(plan.mix[b]);
-  }
-  terms.a1 = both(plan.split.a1);
-  terms.a2 = both(plan.split.a2);
-  terms.guard = both(kDenormalGuard);
-  return terms;
-}
 
 // One frame's filter histories, held as doubles (exact copies of the stored
 // floats), so that each frame converts only its new values. Every band shifts
@@ -286,7 +296,7 @@ struct BandFrame {
 [[gnu::always_inline]] inline void runBands(const FrameTerms& terms, FrameLocals& locals, const History& newer,
                                             History& older, const float* inL, const float* inR, std::int32_t i,
                                             BandFrame& out) noexcept {
-  const BlockPlan& plan = terms.plan;
+  const BandTerms& band = terms.band;
   const PairF x = finitePairOrZero(PairF{inL[i], inR[i]});
   const PairD xd = widen(x);
   // One band, with its index a constant, so that its state and coefficients
@@ -295,21 +305,21 @@ struct BandFrame {
   auto runBand = [&](auto index) __attribute__((always_inline)) {
     constexpr int b = decltype(index)::value;
     PairF y = {0.0f, 0.0f};
-    if (plan.bandOn[b]) {
+    if (band.bandOn[b]) {
       // The band's section, lane by lane: its terms summed in this fixed
       // order in double with the denormal guard, stored as float. The Mid
       // numerator's middle coefficient is 0: leaving out its product can
       // change only the sign of a zero sum, which the denormal guard then
       // replaces, so no bit changes. An overflowing section outputs and
       // remembers 0, so it recovers at once.
-      PairD sum = terms.b2[b] * older.x;
-      if constexpr (b != kMidBand) sum = sum + terms.b1[b] * newer.x;
-      sum = sum + terms.b0[b] * xd - terms.a1 * newer.y[b] - terms.a2 * older.y[b] + terms.guard;
+      PairD sum = band.b2[b] * older.x;
+      if constexpr (b != kMidBand) sum = sum + band.b1[b] * newer.x;
+      sum = sum + band.b0[b] * xd - band.a1 * newer.y[b] - band.a2 * older.y[b] + both(kDenormalGuard);
       y = narrow(sum);
       if (__builtin_expect(anyNonFinite(y), 0)) y = finitePairOrZero(y);
     }
     DynamicsState& c = locals.compressor[b];
-    compressorStep(c, plan.compressor[b], plan.release, peakOf(y));
+    compressorStep(c, band.compressor[b], band.release, peakOf(y));
     older.y[b] = widen(y);
     out.y[b] = y;
     out.gain[b] = c.gain;
@@ -337,9 +347,9 @@ template <bool kDelayed, bool kDither, bool kNormalize>
     constexpr int b = decltype(index)::value;
     if constexpr (kDelayed) {
       writeDelayed<b>(state, slots, bands.y[b], bands.gain[b]);
-      mixSum += widen(readDelayed<b>(state, locals.pos)) * both(state.delayGain[b][locals.pos]) * terms.mix[b];
+      mixSum += widen(readDelayed<b>(state, locals.pos)) * both(state.delayGain[b][locals.pos]) * terms.band.mix[b];
     } else {
-      mixSum += widen(bands.y[b]) * both(bands.gain[b]) * terms.mix[b];
+      mixSum += widen(bands.y[b]) * both(bands.gain[b]) * terms.band.mix[b];
     }
   };
   mixBand(std::integral_constant<int, 0>{});
@@ -347,7 +357,7 @@ template <bool kDelayed, bool kDither, bool kNormalize>
   mixBand(std::integral_constant<int, 2>{});
 
   const PairF mixed = finitePairOrZero(narrow(mixSum));
-  limiterStep(locals.limiter, plan.limiterThreshold, plan.limiterLM, peakOf(mixed));
+  limiterStep(locals.limiter, plan.limiterThreshold, terms.band.limiterLM, peakOf(mixed));
   // New extremes are rare once a block is under way: one test for all of them.
   ExtremesOfTwo& highMidCaptures = locals.captures[0];
   ExtremesOfTwo& lowMasterCaptures = locals.captures[1];
@@ -460,7 +470,7 @@ constexpr std::int32_t kChunk = 128;
 template <bool kDelayed, bool kDither, bool kNormalize>
 [[gnu::noinline]] void runFramesAs(SignalState& state, const BlockPlan& plan, BlockState& block, const float* inL,
                                    const float* inR, float* outL, float* outR, std::int32_t frames) noexcept {
-  const FrameTerms terms = frameTerms(plan);
+  const FrameTerms terms{*plan.band, plan};
   History newer, older;
   FrameLocals locals = loadLocals(block, newer, older);
   for (std::int32_t start = 0; start < frames; start += kChunk) {
