@@ -79,7 +79,9 @@ struct BandTerms {
 // switch, threshold, ratio and mix level.
 struct BandKey {
   std::uint32_t bits[1 + 4 * kBands];
-  bool operator==(const BandKey&) const = default;
+  // Compared as one run of bytes (there is no padding), which compilers turn
+  // into a few vector comparisons instead of a branch per element.
+  bool operator==(const BandKey& other) const noexcept { return __builtin_memcmp(bits, other.bits, sizeof bits) == 0; }
 };
 
 struct CompressorKey {

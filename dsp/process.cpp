@@ -132,6 +132,7 @@ ExtremesOfTwo loadExtremes(const CaptureRecord (&first)[kChannels], const Captur
 // The extremes the block's own samples set, pushed out to the pair's records.
 void storeExtremes(const ExtremesOfTwo& e, CaptureRecord (&first)[kChannels],
                    CaptureRecord (&second)[kChannels]) noexcept {
+  if (!anyLane(e.maxMoved | e.minMoved)) return;  // the usual block
   CaptureRecord* const records[4] = {&first[kLeft], &first[kRight], &second[kLeft], &second[kRight]};
   for (int moved = laneBits(e.maxMoved); moved != 0; moved &= moved - 1) {
     const int lane = __builtin_ctz(static_cast<unsigned>(moved));
