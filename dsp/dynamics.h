@@ -306,10 +306,10 @@ inline void writeGainWithRamp(float* gains, const DelaySlots& s, float g) noexce
   if (gains[s.previous] > g && s.length > 1) drawRamp(gains, s.read, s.previous, s.length, g);
 }
 
-// The same with the slot's sample pair, left then right, in samples.
-inline void writeWithRamp(float* samples, float* gains, const DelaySlots& s, float l, float r, float g) noexcept {
-  samples[2 * s.write] = l;
-  samples[2 * s.write + 1] = r;
+// The same with the slot's sample pair, left then right side by side in
+// samples, stored with one access.
+inline void writeWithRamp(float* samples, float* gains, const DelaySlots& s, PairF y, float g) noexcept {
+  __builtin_memcpy(samples + 2 * s.write, &y, sizeof y);
   writeGainWithRamp(gains, s, g);
 }
 

@@ -212,8 +212,7 @@ inline QuadF join(PairF a, PairF b) noexcept { return __builtin_shufflevector(a,
 // Stores a pair and its gain in a section, drawing the ramp when the gain fell.
 template <int kSection>
 inline void writeDelayed(SignalState& state, const DelaySlots& s, PairF y, float g) noexcept {
-  __builtin_memcpy(state.delaySamples[kSection] + kChannels * s.write, &y, sizeof y);
-  writeGainWithRamp(state.delayGain[kSection], s, g);
+  writeWithRamp(state.delaySamples[kSection], state.delayGain[kSection], s, y, g);
 }
 
 // The pair waiting at the oldest slot of a section.

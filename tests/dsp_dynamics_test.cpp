@@ -311,7 +311,7 @@ TEST(LookAheadRamp, RampShapes) {
   Section s;
   std::int32_t pos = 17;
   std::int32_t w = (pos + n - 1) % n;
-  dsp::writeWithRamp(s.samples, s.gain, dsp::delaySlotsAt(pos, n), 0.3f, -0.3f, 0.5f);
+  dsp::writeWithRamp(s.samples, s.gain, dsp::delaySlotsAt(pos, n), dsp::PairF{0.3f, -0.3f}, 0.5f);
   EXPECT_EQ(s.gain[w], 0.5f);
   const float d = static_cast<float>(0.5 / (n - 1));
   float v = 0.5f;
@@ -325,7 +325,7 @@ TEST(LookAheadRamp, RampShapes) {
   Section before = s;
   pos = (pos + 1) % n;
   w = (pos + n - 1) % n;
-  dsp::writeWithRamp(s.samples, s.gain, dsp::delaySlotsAt(pos, n), 0.0f, 0.0f, 0.5f);
+  dsp::writeWithRamp(s.samples, s.gain, dsp::delaySlotsAt(pos, n), dsp::PairF{0.0f, 0.0f}, 0.5f);
   for (std::int32_t k = 0; k < n; ++k) {
     if (k != w) {
       EXPECT_EQ(s.gain[k], before.gain[k]) << k;
@@ -335,7 +335,7 @@ TEST(LookAheadRamp, RampShapes) {
   // A deeper gain lowers only the slots above its own line.
   pos = (pos + 1) % n;
   w = (pos + n - 1) % n;
-  dsp::writeWithRamp(s.samples, s.gain, dsp::delaySlotsAt(pos, n), 0.0f, 0.0f, 0.25f);
+  dsp::writeWithRamp(s.samples, s.gain, dsp::delaySlotsAt(pos, n), dsp::PairF{0.0f, 0.0f}, 0.25f);
   const std::int32_t justBefore = (w + n - 1) % n;
   EXPECT_LT(s.gain[justBefore], 0.5f);
   EXPECT_EQ(s.gain[pos], before.gain[pos]);  // the old ramp is already lower there
@@ -435,7 +435,7 @@ TEST(LookAheadRamp, LanesAtATimeMatchTheSlotBySlotWalk) {
 
 TEST(LookAheadRamp, WithoutLookAheadNothingIsDrawn) {
   Section s;
-  dsp::writeWithRamp(s.samples, s.gain, dsp::delaySlotsAt(0, 1), 0.7f, 0.6f, 0.1f);
+  dsp::writeWithRamp(s.samples, s.gain, dsp::delaySlotsAt(0, 1), dsp::PairF{0.7f, 0.6f}, 0.1f);
   EXPECT_EQ(s.samples[0], 0.7f);
   EXPECT_EQ(s.samples[1], 0.6f);
   EXPECT_EQ(s.gain[0], 0.1f);
