@@ -30,6 +30,8 @@ struct CompressorSettings {
   float threshold;  // linear
   float k;          // compression constant (r - 1) / (1 - threshold)
   float releaseScale;
+  float attackScreen;  // the margin of attackSlack, NaN where it cannot screen
+  bool screenFirst;    // see attackPossible
 };
 
 // Release length terms shared by the bands: SR / 5 and 0.95 of it.

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <limits>
 
 #include "core/maths.h"
 #include "core/units.h"
@@ -123,6 +124,8 @@ CompressorSettings compressorSettings(int band, std::int16_t thresholdWorking, f
   c.threshold = units::thresholdGain(thresholdWorking);
   c.k = compressionConstant(units::ratioFromWorking(ratioWorking), c.threshold);
   c.releaseScale = kBandReleaseScale[band];
+  c.attackScreen = c.k >= 0.0f ? kAttackScreenMargin : std::numeric_limits<float>::quiet_NaN();
+  c.screenFirst = thresholdWorking >= kScreenFirstThreshold;
   return c;
 }
 

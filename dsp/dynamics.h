@@ -70,10 +70,59 @@ inline float attackReleaseRate(double x, float target, Denominator denominator) 
 float bandAttackRate(double x, float target, std::int32_t m) noexcept;
 float limiterAttackRate(double x, float target, float releaseLengthLM) noexcept;
 
+// A peak p over the threshold sets the target (over / den + threshold) / p,
+// over = p - threshold as a float and den = over k + 1, worked out in double
+// and stored as a float; an attack is a target below the gain. In a band
+// driven hard most frames are over the threshold without lowering the gain.
+// attackSlack screens them in float, without the two divisions: where it is
+// not positive, no attack is possible.
+// - The float target can fall below the float gain only if the double one
+//   does, and that lies within three roundings (2^-51 of itself, every term
+//   being positive) of the exact quotient: so only if over < (gain p (1 +
+//   2^-50) - threshold) den.
+// - The slack is (gain p m - threshold) den - over in float, with the margin
+//   m = attackScreen = 1 + 2^-18: its terms are each a few float roundings
+//   off, which the margin covers many times over, and the sign of a
+//   difference of floats is exact.
+// - Multiplying out by den needs den >= 1, which k >= 0 gives. For any other
+//   k attackScreen is NaN, so is the slack, and every frame over the
+//   threshold takes the exact test; an overflow gives infinity or NaN, which
+//   lead there too.
+constexpr float kAttackScreenMargin = 1.0f + 0x1p-18f;
+
+inline float attackSlack(float p, float gain, const CompressorSettings& c) noexcept {
+  const float over = p - c.threshold;
+  const float room = gain * p * c.attackScreen - c.threshold;
+  return room * (over * c.k + 1.0f) - over;
+}
+
+// Thresholds from 18 dB below full scale down (working values of 36 and up):
+// on program material bands set there spend most frames over them.
+constexpr std::int16_t kScreenFirstThreshold = 36;
+
+// Whether the exact attack test must run. Asking first whether p is over the
+// threshold costs a branch that follows the waveform. Where the threshold is
+// low (screenFirst), most frames are over it and that branch mispredicts at
+// every crossing, so the screen is asked alone: the smaller of the slack and
+// the overshoot is positive only where both are (a NaN slack leaves the
+// overshoot), one comparison and one branch that only attacks take. Either
+// way gives the same bits.
+inline bool attackPossible(float p, float gain, const CompressorSettings& c) noexcept {
+  bool possible;
+  if (c.screenFirst) {
+    const float slack = attackSlack(p, gain, c);
+    const float over = p - c.threshold;
+    possible = (slack < over ? slack : over) > 0.0f;
+  } else {
+    possible = p > c.threshold && !(attackSlack(p, gain, c) <= 0.0f);
+  }
+  return possible;
+}
+
 // One frame of a band compressor with peak p: attack when p passes the
 // threshold and the new target is lower, then one release step.
 inline void compressorStep(DynamicsState& s, const CompressorSettings& c, const ReleaseTerms& rt, float p) noexcept {
-  if (p > c.threshold) {
+  if (__builtin_expect(attackPossible(p, s.gain, c), 0)) {
     const float over = static_cast<float>(static_cast<double>(p) - c.threshold);
     const float target = static_cast<float>((over / (static_cast<double>(over) * c.k + 1.0) + c.threshold) / p);
     if (target < s.gain) {

@@ -212,6 +212,69 @@ TEST(AttackReleaseRate, QuickLogarithmIsCloseToTheExactOne) {
   EXPECT_LT(worst, std::ldexp(1.0, -49));
 }
 
+// The attack screen never turns away a peak whose target would fall below
+// the gain, however the gain sits against it: a few units in the last place
+// above, at and below the target, over every threshold (those above full
+// scale give a negative k) and ratio, asked either way. It does turn away
+// most frames over the threshold that cannot attack, where the gain is not
+// within the screen's margin of the target.
+TEST(Compressor, AttackScreenNeverTurnsAwayAnAttack) {
+  std::uint32_t seed = 29;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<double>(seed) / 4294967296.0;
+  };
+  int attacks = 0;
+  int overWithoutAttack = 0;
+  int turnedAway = 0;
+  for (int i = 0; i < 40000; ++i) {
+    CompressorSettings c =
+        dsp::compressorSettings(i % 3, static_cast<std::int16_t>(-40 + i % 160), static_cast<float>(next()));
+    const float p = static_cast<float>(c.threshold * std::pow(10.0, next() * 6.0 - 1.0));
+    const float over = static_cast<float>(static_cast<double>(p) - c.threshold);
+    const float target = static_cast<float>((over / (static_cast<double>(over) * c.k + 1.0) + c.threshold) / p);
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(target);
+    const std::int32_t offset = static_cast<std::int32_t>(next() * 9.0) - 4;  // -4 .. 4 units
+    const float gain = i % 4 == 0 ? static_cast<float>(next()) : std::bit_cast<float>(bits + offset);
+    if (!(gain > 0.0f && gain <= 1.0f)) continue;
+    const bool attack = p > c.threshold && target < gain;
+    for (const bool screenFirst : {false, true}) {
+      c.screenFirst = screenFirst;
+      const bool possible = dsp::attackPossible(p, gain, c);
+      ASSERT_TRUE(possible || !attack) << "p " << p << " gain " << gain << " threshold " << c.threshold << " k " << c.k
+                                       << " screen first " << screenFirst;
+      if (i % 4 == 0 && p > c.threshold && !attack) {
+        ++overWithoutAttack;
+        turnedAway += possible ? 0 : 1;
+      }
+    }
+    attacks += attack ? 1 : 0;
+  }
+  EXPECT_GT(attacks, 5000);
+  EXPECT_GT(turnedAway, overWithoutAttack * 3 / 4);
+}
+
+// Whichever way a band asks the screen, its frames give the same bits.
+TEST(Compressor, ScreenFirstGivesTheSameBits) {
+  const dsp::ReleaseTerms rt = dsp::releaseTerms(48000.0f);
+  for (const std::int16_t threshold : {std::int16_t{-6}, std::int16_t{20}, std::int16_t{72}}) {
+    CompressorSettings asked = dsp::compressorSettings(0, threshold, kRatio6);
+    CompressorSettings alone = asked;
+    asked.screenFirst = false;
+    alone.screenFirst = true;
+    DynamicsState a, b;
+    std::uint32_t seed = 3;
+    for (int i = 0; i < 50000; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      const float p = static_cast<float>(std::pow(10.0, static_cast<double>(seed) / 4294967296.0 * 3.0 - 2.5));
+      dsp::compressorStep(a, asked, rt, p);
+      dsp::compressorStep(b, alone, rt, p);
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(a.gain), std::bit_cast<std::uint32_t>(b.gain)) << i;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(a.releaseRate), std::bit_cast<std::uint32_t>(b.releaseRate)) << i;
+    }
+  }
+}
+
 // A value clear of both halfway points to its float's neighbours rounds the
 // same however it moves within the margin; one at a halfway point, or a
 // margin reaching it, does not count as clear. So do 0, overflow and NaN.
