@@ -70,12 +70,17 @@ inline float attackReleaseRate(double x, float target, Denominator denominator) 
 float bandAttackRate(double x, float target, std::int32_t m) noexcept;
 float limiterAttackRate(double x, float target, float releaseLengthLM) noexcept;
 
-// A peak p over the threshold sets the target (over / den + threshold) / p,
-// over = p - threshold as a float and den = over k + 1, worked out in double
-// and stored as a float; an attack is a target below the gain. In a band
-// driven hard most frames are over the threshold without lowering the gain.
-// attackSlack screens them in float, without the two divisions: where it is
-// not positive, no attack is possible.
+// The gain a peak p over the threshold aims at: (over / den + threshold) /
+// p, over = p - threshold as a float and den = over k + 1.
+inline float attackTarget(float p, const CompressorSettings& c) noexcept {
+  const float over = static_cast<float>(static_cast<double>(p) - c.threshold);
+  return static_cast<float>((over / (static_cast<double>(over) * c.k + 1.0) + c.threshold) / p);
+}
+
+// The target is worked out in double and stored as a float; an attack is a
+// target below the gain. In a band driven hard most frames are over the
+// threshold without lowering the gain. attackSlack screens them in float,
+// without the two divisions: where it is not positive, no attack is possible.
 // - The float target can fall below the float gain only if the double one
 //   does, and that lies within three roundings (2^-51 of itself, every term
 //   being positive) of the exact quotient: so only if over < (gain p (1 +
@@ -123,8 +128,7 @@ inline bool attackPossible(float p, float gain, const CompressorSettings& c) noe
 // threshold and the new target is lower, then one release step.
 inline void compressorStep(DynamicsState& s, const CompressorSettings& c, const ReleaseTerms& rt, float p) noexcept {
   if (__builtin_expect(attackPossible(p, s.gain, c), 0)) {
-    const float over = static_cast<float>(static_cast<double>(p) - c.threshold);
-    const float target = static_cast<float>((over / (static_cast<double>(over) * c.k + 1.0) + c.threshold) / p);
+    const float target = attackTarget(p, c);
     if (target < s.gain) {
       s.gain = target;
       const std::int32_t m = releaseLength(rt, target, c.releaseScale);

@@ -231,8 +231,7 @@ TEST(Compressor, AttackScreenNeverTurnsAwayAnAttack) {
     CompressorSettings c =
         dsp::compressorSettings(i % 3, static_cast<std::int16_t>(-40 + i % 160), static_cast<float>(next()));
     const float p = static_cast<float>(c.threshold * std::pow(10.0, next() * 6.0 - 1.0));
-    const float over = static_cast<float>(static_cast<double>(p) - c.threshold);
-    const float target = static_cast<float>((over / (static_cast<double>(over) * c.k + 1.0) + c.threshold) / p);
+    const float target = dsp::attackTarget(p, c);
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(target);
     const std::int32_t offset = static_cast<std::int32_t>(next() * 9.0) - 4;  // -4 .. 4 units
     const float gain = i % 4 == 0 ? static_cast<float>(next()) : std::bit_cast<float>(bits + offset);
