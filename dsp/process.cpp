@@ -100,13 +100,10 @@ struct ExtremesOfTwo {
   }
 };
 
-// What a block takes from the signal state, carries through its frame loops
-// and gives back at its end.
-struct BlockState {
-  DynamicsState compressor[kBands];
-  DynamicsState limiter;
-  FilterMemory memory[kBands][kChannels];
-  std::int32_t pos;
+// What a block carries from its start to its end, through one or two runs of
+// the frame loop; the rest of its state the frame loop takes from the signal
+// state and puts back itself.
+struct BlockCarry {
   float gain;
   bool gainLowered;
   DitherGenerator dither;
@@ -144,37 +141,26 @@ void storeExtremes(const ExtremesOfTwo& e, CaptureRecord (&first)[kChannels],
   }
 }
 
-BlockState loadBlock(const SignalState& s, const BlockPlan& plan, float startGain) noexcept {
-  BlockState block;
-  for (int b = 0; b < kBands; ++b) {
-    block.compressor[b] = s.band[b];
-    for (int ch = 0; ch < kChannels; ++ch) block.memory[b][ch] = s.filterMemory[b][ch];
-  }
-  block.limiter = s.limiter;
-  block.pos = s.delayPos;
-  block.gain = startGain;
-  block.gainLowered = false;
-  if (plan.dither) block.dither.state = loadDitherState();
-  block.sumSquares[kLeft] = block.sumSquares[kRight] = 0.0f;
-  block.captures[0] = loadExtremes(s.captures[0], s.captures[1]);
-  block.captures[1] = loadExtremes(s.captures[2], s.captures[3]);
-  return block;
+BlockCarry startBlock(const SignalState& s, const BlockPlan& plan, float startGain) noexcept {
+  BlockCarry carry;
+  carry.gain = startGain;
+  carry.gainLowered = false;
+  if (plan.dither) carry.dither.state = loadDitherState();
+  carry.sumSquares[kLeft] = carry.sumSquares[kRight] = 0.0f;
+  carry.captures[0] = loadExtremes(s.captures[0], s.captures[1]);
+  carry.captures[1] = loadExtremes(s.captures[2], s.captures[3]);
+  return carry;
 }
 
-// The audio-thread state back into s, and the extremes this block set out to
-// the editor's records.
-void storeBlock(SignalState& s, const BlockState& block, const BlockPlan& plan) noexcept {
-  for (int b = 0; b < kBands; ++b) {
-    s.band[b] = block.compressor[b];
-    s.band[b].releaseRate = rateAfterBlock(block.compressor[b].releaseRate, block.compressor[b].releaseStep);
-    for (int ch = 0; ch < kChannels; ++ch) s.filterMemory[b][ch] = block.memory[b][ch];
-  }
-  s.limiter = block.limiter;
-  s.limiter.releaseRate = rateAfterBlock(block.limiter.releaseRate, block.limiter.releaseStep);
-  s.delayPos = block.pos;
-  if (plan.dither) storeDitherState(block.dither.state);
-  storeExtremes(block.captures[0], s.captures[0], s.captures[1]);
-  storeExtremes(block.captures[1], s.captures[2], s.captures[3]);
+// A release whose step stalled in the block gets its restarting rate, the
+// dither generator goes back to its thread, and the extremes the block set go
+// out to the editor's records.
+void finishBlock(SignalState& s, const BlockCarry& carry, const BlockPlan& plan) noexcept {
+  for (DynamicsState& band : s.band) band.releaseRate = rateAfterBlock(band.releaseRate, band.releaseStep);
+  s.limiter.releaseRate = rateAfterBlock(s.limiter.releaseRate, s.limiter.releaseStep);
+  if (plan.dither) storeDitherState(carry.dither.state);
+  storeExtremes(carry.captures[0], s.captures[0], s.captures[1]);
+  storeExtremes(carry.captures[1], s.captures[2], s.captures[3]);
 }
 
 // A stereo pair: left in lane 0, right in lane 1. Each lane computes exactly
@@ -232,14 +218,10 @@ struct FrameTerms {
   BlockPlan plan;
 };
 
-// One frame's filter histories, held as doubles (exact copies of the stored
-// floats), so that each frame converts only its new values. Every band shifts
-// in the same input, so one input history serves all three; each band keeps
-// its own output history.
-struct History {
-  PairD x;
-  PairD y[kBands];
-};
+// One frame's filter histories: the newer and older steps, each frame
+// converting only its new values. Called with the roles swapped, the bands
+// shift the histories without a copy.
+using History = FilterStep;
 
 // Everything the frame loop updates per frame, loaded into a local of the loop
 // and stored back after it: the compiler must assume that a store into a delay
@@ -259,26 +241,21 @@ struct FrameLocals {
   DitherGenerator dither;
 };
 
-[[gnu::always_inline]] inline FrameLocals loadLocals(const BlockState& block, History& newer, History& older) noexcept {
+[[gnu::always_inline]] inline FrameLocals loadLocals(const SignalState& s, const BlockCarry& carry, History& newer,
+                                                     History& older) noexcept {
   FrameLocals locals;
-  for (int b = 0; b < kBands; ++b) {
-    locals.compressor[b] = block.compressor[b];
-    const FilterMemory& l = block.memory[b][kLeft];
-    const FilterMemory& r = block.memory[b][kRight];
-    newer.y[b] = PairD{l.y1, r.y1};
-    older.y[b] = PairD{l.y2, r.y2};
-  }
-  newer.x = PairD{block.memory[0][kLeft].x1, block.memory[0][kRight].x1};
-  older.x = PairD{block.memory[0][kLeft].x2, block.memory[0][kRight].x2};
-  locals.captures[0] = block.captures[0];
-  locals.captures[1] = block.captures[1];
-  locals.limiter = block.limiter;
-  locals.sumSquares = PairF{block.sumSquares[kLeft], block.sumSquares[kRight]};
+  for (int b = 0; b < kBands; ++b) locals.compressor[b] = s.band[b];
+  newer = s.filterNewer;
+  older = s.filterOlder;
+  locals.captures[0] = carry.captures[0];
+  locals.captures[1] = carry.captures[1];
+  locals.limiter = s.limiter;
+  locals.sumSquares = PairF{carry.sumSquares[kLeft], carry.sumSquares[kRight]};
   locals.lastMixed = PairF{0.0f, 0.0f};
-  locals.pos = block.pos;
-  locals.gain = block.gain;
-  locals.gainLowered = block.gainLowered;
-  locals.dither = block.dither;
+  locals.pos = s.delayPos;
+  locals.gain = carry.gain;
+  locals.gainLowered = carry.gainLowered;
+  locals.dither = carry.dither;
   return locals;
 }
 
@@ -416,11 +393,12 @@ template <bool kDelayed, bool kDither, bool kNormalize>
   }
 }
 
-// The locals back into the block. Without the delay every frame wrote slot 0
-// and read it back at once: only the last frame's values are left there.
+// The locals back into the signal state and the block's carry. Without the delay every
+// frame wrote slot 0 and read it back at once: only the last frame's values
+// are left there.
 template <bool kDelayed>
 [[gnu::always_inline]] inline void storeLocals(const FrameLocals& locals, const History& newer, const History& older,
-                                               BlockState& block, SignalState& state, std::int32_t frames) noexcept {
+                                               BlockCarry& carry, SignalState& state, std::int32_t frames) noexcept {
   if (!kDelayed && frames > 0) {
     for (int b = 0; b < kBands; ++b) {
       state.delaySamples[b][kLeft] = static_cast<float>(newer.y[b][kLeftLane]);
@@ -432,22 +410,18 @@ template <bool kDelayed>
     state.delayGain[kMasterSection][0] = locals.limiter.gain;
   }
 
-  for (int b = 0; b < kBands; ++b) {
-    block.compressor[b] = locals.compressor[b];
-    for (int ch = 0; ch < kChannels; ++ch) {
-      block.memory[b][ch] = {static_cast<float>(newer.x[ch]), static_cast<float>(older.x[ch]),
-                             static_cast<float>(newer.y[b][ch]), static_cast<float>(older.y[b][ch])};
-    }
-  }
-  block.captures[0] = locals.captures[0];
-  block.captures[1] = locals.captures[1];
-  block.limiter = locals.limiter;
-  block.dither = locals.dither;
-  block.sumSquares[kLeft] = locals.sumSquares[kLeftLane];
-  block.sumSquares[kRight] = locals.sumSquares[kRightLane];
-  block.pos = locals.pos;
-  block.gain = locals.gain;
-  block.gainLowered = locals.gainLowered;
+  for (int b = 0; b < kBands; ++b) state.band[b] = locals.compressor[b];
+  state.filterNewer = newer;
+  state.filterOlder = older;
+  carry.captures[0] = locals.captures[0];
+  carry.captures[1] = locals.captures[1];
+  state.limiter = locals.limiter;
+  state.delayPos = locals.pos;
+  carry.dither = locals.dither;
+  carry.sumSquares[kLeft] = locals.sumSquares[kLeftLane];
+  carry.sumSquares[kRight] = locals.sumSquares[kRightLane];
+  carry.gain = locals.gain;
+  carry.gainLowered = locals.gainLowered;
 }
 
 // The frame loop, kept out of line so that no arithmetic of it can move across
@@ -468,11 +442,11 @@ template <bool kDelayed>
 constexpr std::int32_t kChunk = 128;
 
 template <bool kDelayed, bool kDither, bool kNormalize>
-[[gnu::noinline]] void runFramesAs(SignalState& state, const BlockPlan& plan, BlockState& block, const float* inL,
+[[gnu::noinline]] void runFramesAs(SignalState& state, const BlockPlan& plan, BlockCarry& carry, const float* inL,
                                    const float* inR, float* outL, float* outR, std::int32_t frames) noexcept {
   const FrameTerms terms{*plan.band, plan};
   History newer, older;
-  FrameLocals locals = loadLocals(block, newer, older);
+  FrameLocals locals = loadLocals(state, carry, newer, older);
   for (std::int32_t start = 0; start < frames; start += kChunk) {
     const std::int32_t n = frames - start < kChunk ? frames - start : kChunk;
     BandFrame bands[kChunk];
@@ -488,10 +462,10 @@ template <bool kDelayed, bool kDither, bool kNormalize>
     for (k = 0; k < n; ++k)
       runMaster<kDelayed, kDither, kNormalize>(state, terms, locals, bands[k], outL, outR, start + k);
   }
-  storeLocals<kDelayed>(locals, newer, older, block, state, frames);
+  storeLocals<kDelayed>(locals, newer, older, carry, state, frames);
 }
 
-using FrameLoop = void (*)(SignalState&, const BlockPlan&, BlockState&, const float*, const float*, float*, float*,
+using FrameLoop = void (*)(SignalState&, const BlockPlan&, BlockCarry&, const float*, const float*, float*, float*,
                            std::int32_t) noexcept;
 
 template <bool kDelayed>
@@ -500,16 +474,16 @@ FrameLoop frameLoop(bool dither, bool normalize) noexcept {
   return normalize ? runFramesAs<kDelayed, false, true> : runFramesAs<kDelayed, false, false>;
 }
 
-void runFrames(SignalState& state, const BlockPlan& plan, BlockState& block, float* const* inputs,
+void runFrames(SignalState& state, const BlockPlan& plan, BlockCarry& carry, float* const* inputs,
                float* const* outputs, std::int32_t frames) noexcept {
   const float* inL = inputs[kLeft];
   const float* inR = inputs[kRight];
   float* outL = outputs[kLeft];
   float* outR = outputs[kRight];
-  if (plan.delayLength == 1 && block.pos != 0 && frames > 0) {
+  if (plan.delayLength == 1 && state.delayPos != 0 && frames > 0) {
     // The first frame after the delay was switched off still reads the old
     // slot at pos; pos is 0 from the next frame on.
-    frameLoop<true>(plan.dither, plan.normalize)(state, plan, block, inL, inR, outL, outR, 1);
+    frameLoop<true>(plan.dither, plan.normalize)(state, plan, carry, inL, inR, outL, outR, 1);
     ++inL;
     ++inR;
     ++outL;
@@ -518,7 +492,7 @@ void runFrames(SignalState& state, const BlockPlan& plan, BlockState& block, flo
   }
   const bool delayed = plan.delayLength != 1;
   (delayed ? frameLoop<true>(plan.dither, plan.normalize) : frameLoop<false>(plan.dither, plan.normalize))(
-      state, plan, block, inL, inR, outL, outR, frames);
+      state, plan, carry, inL, inR, outL, outR, frames);
 }
 
 void copyBypassed(float* const* inputs, float* const* outputs, std::int32_t frames) noexcept {
@@ -542,16 +516,19 @@ float processBlock(SignalState& state, const BlockSnapshot& snapshot, float** in
     return snapshot.outputGain;
   }
   ScopedProcessingMode mode;
-  if (state.delayClearRequested.exchange(false)) state.clearDelayLines();
+  // A locked exchange costs a block more than the plain load that shows no
+  // request is waiting, the usual case; a request set just after the load is
+  // the next block's.
+  if (state.delayClearRequested.get() && state.delayClearRequested.exchange(false)) state.clearDelayLines();
 
   const float startGain = snapshot.outputGain;
   const BlockPlan plan = planBlock(state.blockTerms, snapshot);
-  BlockState block = loadBlock(state, plan, startGain);
-  runFrames(state, plan, block, inputs, outputs, frames);
-  storeBlock(state, block, plan);
-  const bool gainWritten = publishOutputGain(state, startGain, block.gain, block.gainLowered);
-  publishRms(state, block.sumSquares, frames);
-  return gainWritten ? block.gain : startGain;
+  BlockCarry carry = startBlock(state, plan, startGain);
+  runFrames(state, plan, carry, inputs, outputs, frames);
+  finishBlock(state, carry, plan);
+  const bool gainWritten = publishOutputGain(state, startGain, carry.gain, carry.gainLowered);
+  publishRms(state, carry.sumSquares, frames);
+  return gainWritten ? carry.gain : startGain;
 }
 
 void processReplacing(SignalState& state, const BlockSettings& settings, float** inputs, float** outputs,

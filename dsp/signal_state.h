@@ -28,6 +28,8 @@ struct DynamicsState {
   float releaseStep = 0.0f;
 };
 
+enum Channel : int { kLeft = 0, kRight = 1, kChannels = 2 };
+
 // One band's filter history on one channel: the last two inputs and outputs.
 struct FilterMemory {
   float x1 = 0.0f;
@@ -36,7 +38,15 @@ struct FilterMemory {
   float y2 = 0.0f;
 };
 
-enum Channel : int { kLeft = 0, kRight = 1, kChannels = 2 };
+// One step of every band's filter history: the input and each band's output,
+// left and right as a pair. Every band shifts in the same input, so one input
+// history serves all three. The filters store floats; these are exact double
+// copies of them, the form the frame loop computes with, so that a block
+// takes them up and puts them back without converting.
+struct FilterStep {
+  PairD x = {0.0, 0.0};
+  PairD y[kBands] = {};
+};
 
 // One display entry's extremes on one channel since the editor last took
 // them, with the gain in force at each; all 0 when nothing was captured.
@@ -81,7 +91,7 @@ struct SignalState {
   float delaySamples[dsp::kSections][dsp::kDelaySlots * dsp::kChannels] = {};
   float delayGain[dsp::kSections][dsp::kDelaySlots];
   std::int32_t delayPos = 0;
-  dsp::FilterMemory filterMemory[dsp::kBands][dsp::kChannels];
+  dsp::FilterStep filterNewer, filterOlder;
   // Sums of blocks that ended while the editor held rmsOwner; the next
   // block that gets hold of the sums adds them.
   float rmsPendingLeft = 0.0f;
@@ -92,6 +102,12 @@ struct SignalState {
   dsp::BlockTermsCache blockTerms;
 
   SignalState() noexcept;
+
+  // One band's filter history on one channel, as the floats the filters stored.
+  dsp::FilterMemory filterMemory(int band, int channel) const noexcept {
+    return {static_cast<float>(filterNewer.x[channel]), static_cast<float>(filterOlder.x[channel]),
+            static_cast<float>(filterNewer.y[band][channel]), static_cast<float>(filterOlder.y[band][channel])};
+  }
 
   // All 32 capture values to 0, as a program change does.
   void clearCaptures() noexcept;

@@ -32,8 +32,12 @@ std::vector<std::uint32_t> stateBits(const SignalState& s) {
     }
   }
   addInt(s.delayPos);
-  for (const auto& band : s.filterMemory)
-    for (const dsp::FilterMemory& m : band) add(m.x1), add(m.x2), add(m.y1), add(m.y2);
+  for (int b = 0; b < dsp::kBands; ++b) {
+    for (int ch = 0; ch < dsp::kChannels; ++ch) {
+      const dsp::FilterMemory m = s.filterMemory(b, ch);
+      add(m.x1), add(m.x2), add(m.y1), add(m.y2);
+    }
+  }
   add(s.outputGain.get()), add(s.limiterThresholdGain.get()), add(s.rmsSumLeft.get()), add(s.rmsSumRight.get());
   addInt(s.rmsFrameCount.get()), addInt(s.keepOutputGainOnce.get()), addInt(s.meterClampOnce.get());
   add(s.rmsPendingLeft), add(s.rmsPendingRight), addInt(s.rmsPendingFrames);

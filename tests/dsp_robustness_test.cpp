@@ -36,7 +36,7 @@ bool stateFinite(const SignalState& s) {
     ok = ok && std::isfinite(s.band[b].gain) && std::isfinite(s.band[b].releaseRate) &&
          std::isfinite(s.band[b].releaseStep);
     for (int ch = 0; ch < dsp::kChannels; ++ch) {
-      const dsp::FilterMemory& m = s.filterMemory[b][ch];
+      const dsp::FilterMemory m = s.filterMemory(b, ch);
       ok = ok && std::isfinite(m.x1) && std::isfinite(m.x2) && std::isfinite(m.y1) && std::isfinite(m.y2);
     }
   }
