@@ -350,13 +350,18 @@ inline DelaySlots delaySlotsAt(std::int32_t read, std::int32_t length) noexcept 
   return {read, write, write == 0 ? length - 1 : write - 1, length};
 }
 
-// Stores a gain at the write slot, and when it is lower than the one written
-// a frame earlier, lowers the gains still waiting to a straight line rising
-// from it to 1.0 at the oldest slot, the one read. (With length 1 the slot
-// before is read but no ramp is drawn.)
+// With the gain g stored at the write slot: when it is lower than previousGain,
+// the gain the slot before holds, lowers the gains still waiting to a straight
+// line rising from it to 1.0 at the oldest slot, the one read. (With length 1
+// the slot before is read but no ramp is drawn.)
+inline void rampAfterWrite(float* gains, const DelaySlots& s, float g, float previousGain) noexcept {
+  if (previousGain > g && s.length > 1) drawRamp(gains, s.read, s.previous, s.length, g);
+}
+
+// Stores a gain at the write slot, drawing the ramp when it fell.
 inline void writeGainWithRamp(float* gains, const DelaySlots& s, float g) noexcept {
   gains[s.write] = g;
-  if (gains[s.previous] > g && s.length > 1) drawRamp(gains, s.read, s.previous, s.length, g);
+  rampAfterWrite(gains, s, g, gains[s.previous]);
 }
 
 // The same with the slot's sample pair, left then right side by side in
@@ -364,6 +369,17 @@ inline void writeGainWithRamp(float* gains, const DelaySlots& s, float g) noexce
 inline void writeWithRamp(float* samples, float* gains, const DelaySlots& s, PairF y, float g) noexcept {
   __builtin_memcpy(samples + 2 * s.write, &y, sizeof y);
   writeGainWithRamp(gains, s, g);
+}
+
+// The same for a loop that writes a slot every frame and keeps the gain it
+// wrote last in lastGain: the slot before holds that gain, as no ramp reaches
+// the slot it starts from, so the test needs no load from the delay line.
+inline void writeWithRamp(float* samples, float* gains, const DelaySlots& s, PairF y, float g,
+                          float& lastGain) noexcept {
+  __builtin_memcpy(samples + 2 * s.write, &y, sizeof y);
+  gains[s.write] = g;
+  rampAfterWrite(gains, s, g, lastGain);
+  lastGain = g;
 }
 
 }  // namespace dsp

@@ -197,8 +197,8 @@ inline QuadF join(PairF a, PairF b) noexcept { return __builtin_shufflevector(a,
 
 // Stores a pair and its gain in a section, drawing the ramp when the gain fell.
 template <int kSection>
-inline void writeDelayed(SignalState& state, const DelaySlots& s, PairF y, float g) noexcept {
-  writeWithRamp(state.delaySamples[kSection], state.delayGain[kSection], s, y, g);
+inline void writeDelayed(SignalState& state, const DelaySlots& s, PairF y, float g, float& lastGain) noexcept {
+  writeWithRamp(state.delaySamples[kSection], state.delayGain[kSection], s, y, g, lastGain);
 }
 
 // The pair waiting at the oldest slot of a section.
@@ -239,9 +239,15 @@ struct FrameLocals {
   float gain;
   bool gainLowered;
   DitherGenerator dither;
+  // The slots the frame writes and wrote before, which follow the read slot
+  // one frame behind, and the gain each section's delay wrote in the frame
+  // before.
+  std::int32_t write, previous;
+  float lastGain[kSections];
 };
 
-[[gnu::always_inline]] inline FrameLocals loadLocals(const SignalState& s, const BlockCarry& carry, History& newer,
+[[gnu::always_inline]] inline FrameLocals loadLocals(const SignalState& s, const BlockCarry& carry,
+                                                     std::int32_t delayLength, History& newer,
                                                      History& older) noexcept {
   FrameLocals locals;
   for (int b = 0; b < kBands; ++b) locals.compressor[b] = s.band[b];
@@ -256,6 +262,10 @@ struct FrameLocals {
   locals.gain = carry.gain;
   locals.gainLowered = carry.gainLowered;
   locals.dither = carry.dither;
+  const DelaySlots first = delaySlotsAt(s.delayPos, delayLength);
+  locals.write = first.write;
+  locals.previous = first.previous;
+  for (int section = 0; section < kSections; ++section) locals.lastGain[section] = s.delayGain[section][first.previous];
   return locals;
 }
 
@@ -314,7 +324,7 @@ template <bool kDelayed, bool kDither, bool kNormalize>
                                              const BandFrame& bands, float* outL, float* outR,
                                              std::int32_t i) noexcept {
   const BlockPlan& plan = terms.plan;
-  const DelaySlots slots = delaySlotsAt(locals.pos, plan.delayLength);
+  const DelaySlots slots{locals.pos, locals.write, locals.previous, plan.delayLength};
 
   // The mix is summed band by band, which is the order of reading the three
   // delay sections after the last write: a band's ramp touches only its own
@@ -323,7 +333,7 @@ template <bool kDelayed, bool kDither, bool kNormalize>
   auto mixBand = [&](auto index) __attribute__((always_inline)) {
     constexpr int b = decltype(index)::value;
     if constexpr (kDelayed) {
-      writeDelayed<b>(state, slots, bands.y[b], bands.gain[b]);
+      writeDelayed<b>(state, slots, bands.y[b], bands.gain[b], locals.lastGain[b]);
       mixSum += widen(readDelayed<b>(state, locals.pos)) * both(state.delayGain[b][locals.pos]) * terms.band.mix[b];
     } else {
       mixSum += widen(bands.y[b]) * both(bands.gain[b]) * terms.band.mix[b];
@@ -354,7 +364,7 @@ template <bool kDelayed, bool kDither, bool kNormalize>
   }
   PairF delayed;
   if constexpr (kDelayed) {
-    writeDelayed<kMasterSection>(state, slots, mixed, locals.limiter.gain);
+    writeDelayed<kMasterSection>(state, slots, mixed, locals.limiter.gain, locals.lastGain[kMasterSection]);
     delayed = readDelayed<kMasterSection>(state, locals.pos) * state.delayGain[kMasterSection][locals.pos];
   } else {
     delayed = mixed * locals.limiter.gain;
@@ -389,6 +399,8 @@ template <bool kDelayed, bool kDither, bool kNormalize>
   locals.sumSquares = narrow(widen(locals.sumSquares) + outD * outD);
 
   if constexpr (kDelayed) {
+    locals.previous = locals.write;
+    locals.write = locals.pos;
     if (++locals.pos >= plan.delayLength) locals.pos = 0;
   }
 }
@@ -446,7 +458,7 @@ template <bool kDelayed, bool kDither, bool kNormalize>
                                    const float* inR, float* outL, float* outR, std::int32_t frames) noexcept {
   const FrameTerms terms{*plan.band, plan};
   History newer, older;
-  FrameLocals locals = loadLocals(state, carry, newer, older);
+  FrameLocals locals = loadLocals(state, carry, plan.delayLength, newer, older);
   for (std::int32_t start = 0; start < frames; start += kChunk) {
     const std::int32_t n = frames - start < kChunk ? frames - start : kChunk;
     BandFrame bands[kChunk];
