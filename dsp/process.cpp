@@ -405,9 +405,9 @@ template <bool kDelayed, bool kDither, bool kNormalize>
   }
 }
 
-// The locals back into the signal state and the block's carry. Without the delay every
-// frame wrote slot 0 and read it back at once: only the last frame's values
-// are left there.
+// The locals back into the signal state and the block's carry. Without the
+// delay every frame wrote slot 0 and read it back at once: only the last
+// frame's values are left there.
 template <bool kDelayed>
 [[gnu::always_inline]] inline void storeLocals(const FrameLocals& locals, const History& newer, const History& older,
                                                BlockCarry& carry, SignalState& state, std::int32_t frames) noexcept {
