@@ -350,36 +350,24 @@ inline DelaySlots delaySlotsAt(std::int32_t read, std::int32_t length) noexcept 
   return {read, write, write == 0 ? length - 1 : write - 1, length};
 }
 
-// With the gain g stored at the write slot: when it is lower than previousGain,
-// the gain the slot before holds, lowers the gains still waiting to a straight
-// line rising from it to 1.0 at the oldest slot, the one read. (With length 1
-// the slot before is read but no ramp is drawn.)
-inline void rampAfterWrite(float* gains, const DelaySlots& s, float g, float previousGain) noexcept {
+// Stores a pair and its gain at the write slot (the pair left then right side
+// by side in samples, with one access). When the gain is lower than
+// previousGain, the gain the slot before holds, lowers the gains still waiting
+// to a straight line rising from it to 1.0 at the oldest slot, the one read.
+// (With length 1 the slot before is the write slot itself, and no ramp is
+// drawn.)
+inline void writeWithRamp(float* samples, float* gains, const DelaySlots& s, PairF y, float g,
+                          float previousGain) noexcept {
+  __builtin_memcpy(samples + 2 * s.write, &y, sizeof y);
+  gains[s.write] = g;
   if (previousGain > g && s.length > 1) drawRamp(gains, s.read, s.previous, s.length, g);
 }
 
-// Stores a gain at the write slot, drawing the ramp when it fell.
-inline void writeGainWithRamp(float* gains, const DelaySlots& s, float g) noexcept {
-  gains[s.write] = g;
-  rampAfterWrite(gains, s, g, gains[s.previous]);
-}
-
-// The same with the slot's sample pair, left then right side by side in
-// samples, stored with one access.
+// The same, reading the gain the slot before holds from the delay line. A loop
+// that writes a slot every frame can keep the gain it wrote last instead: no
+// ramp reaches the slot it starts from, so the slot before still holds it.
 inline void writeWithRamp(float* samples, float* gains, const DelaySlots& s, PairF y, float g) noexcept {
-  __builtin_memcpy(samples + 2 * s.write, &y, sizeof y);
-  writeGainWithRamp(gains, s, g);
-}
-
-// The same for a loop that writes a slot every frame and keeps the gain it
-// wrote last in lastGain: the slot before holds that gain, as no ramp reaches
-// the slot it starts from, so the test needs no load from the delay line.
-inline void writeWithRamp(float* samples, float* gains, const DelaySlots& s, PairF y, float g,
-                          float& lastGain) noexcept {
-  __builtin_memcpy(samples + 2 * s.write, &y, sizeof y);
-  gains[s.write] = g;
-  rampAfterWrite(gains, s, g, lastGain);
-  lastGain = g;
+  writeWithRamp(samples, gains, s, y, g, gains[s.previous]);
 }
 
 }  // namespace dsp

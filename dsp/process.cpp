@@ -195,10 +195,13 @@ inline float peakOf(PairF x) noexcept {
 
 inline QuadF join(PairF a, PairF b) noexcept { return __builtin_shufflevector(a, b, 0, 1, 2, 3); }
 
-// Stores a pair and its gain in a section, drawing the ramp when the gain fell.
+// Stores a pair and its gain in a section, drawing the ramp when the gain fell
+// below lastGain, the gain the section wrote a frame earlier, which then
+// becomes this one.
 template <int kSection>
 inline void writeDelayed(SignalState& state, const DelaySlots& s, PairF y, float g, float& lastGain) noexcept {
   writeWithRamp(state.delaySamples[kSection], state.delayGain[kSection], s, y, g, lastGain);
+  lastGain = g;
 }
 
 // The pair waiting at the oldest slot of a section.
