@@ -51,19 +51,6 @@ double quickLog10(double x) noexcept {
   return (e * kLog10Of2 + kLogTable.log10Of[i]) + lnRatio * kInvLn10;
 }
 
-bool roundsToFloatWithin(double v, double delta) noexcept {
-  const float f = static_cast<float>(v);
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(f);
-  if ((bits & 0x7FFFFFFFu) == 0 || (bits & 0x7F800000u) >= 0x7F000000u) return false;  // 0, huge, inf, NaN
-  // The neighbours in magnitude on either side; halfway points are exact in double.
-  const double centre = f;
-  const double halfwayOut = (centre + static_cast<double>(std::bit_cast<float>(bits + 1))) * 0.5;
-  const double halfwayIn = (centre + static_cast<double>(std::bit_cast<float>(bits - 1))) * 0.5;
-  const double toOut = v > halfwayOut ? v - halfwayOut : halfwayOut - v;
-  const double toIn = v > halfwayIn ? v - halfwayIn : halfwayIn - v;
-  return toOut > delta && toIn > delta;
-}
-
 float bandAttackRate(double x, float target, std::int32_t m) noexcept {
   return attackReleaseRate(x, target, [m](double level) { return level * m * kReleaseDenominator; });
 }

@@ -41,9 +41,20 @@ inline std::int32_t releaseLength(const ReleaseTerms& rt, float target, float re
 // quick first try for the release rate below.
 double quickLog10(double x) noexcept;
 
-// Whether every double within delta of v rounds to the same float as v: v is
-// farther than delta from both points halfway to its float's neighbours.
-bool roundsToFloatWithin(double v, double delta) noexcept;
+// Whether every double within delta of v rounds to the same float as v: no
+// point halfway between two floats lies within delta of v. The ends v - delta
+// and v + delta are widened by 2^-52 of v, more than half a unit of v in the
+// last place, so the rounded ends lie strictly beyond the exact ones: a
+// halfway point inside takes them to different floats. So it may answer false
+// for a margin a hair wider than delta, never true for a narrower one. 0, a
+// value past the float range and NaN answer false.
+inline bool roundsToFloatWithin(double v, double delta) noexcept {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(static_cast<float>(v));
+  if ((bits & 0x7FFFFFFFu) == 0 || (bits & 0x7F800000u) >= 0x7F000000u) return false;  // 0, huge, inf, NaN
+  const double reach = delta + (v < 0.0 ? -v : v) * 0x1p-52;
+  return std::bit_cast<std::uint32_t>(static_cast<float>(v - reach)) ==
+         std::bit_cast<std::uint32_t>(static_cast<float>(v + reach));
+}
 
 // The release rate an attack sets, (1 - g) / denominator(L) + (g + 1) x
 // 4.25e-5 stored as a float, with L = log10 x (x = 32.768 p + 1 for the peak
@@ -213,7 +224,10 @@ inline bool steadyStepFrom(std::uint32_t first, float d, std::uint32_t& step) no
   const std::uint32_t rest = units & ((1u << shift) - 1);
   const std::uint32_t half = 1u << (shift - 1);
   if (rest == half && (first & 1u) != 0) return false;
-  step = whole + (rest > half || (rest == half && (whole & 1u) != 0) ? 1u : 0u);
+  // Rounding up by the bits of the comparisons, not by a branch on them: the
+  // rest is the ramp's slope, as good as random from one ramp to the next.
+  const std::uint32_t up = static_cast<std::uint32_t>(rest > half) | (static_cast<std::uint32_t>(rest == half) & whole);
+  step = whole + (up & 1u);
   return step <= kMantissa;
 }
 

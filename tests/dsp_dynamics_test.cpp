@@ -286,6 +286,12 @@ TEST(AttackReleaseRate, FloatRoundingCheck) {
   EXPECT_FALSE(dsp::roundsToFloatWithin(f, gap * 0.6));
   EXPECT_FALSE(dsp::roundsToFloatWithin(halfway, 1e-30));
   EXPECT_FALSE(dsp::roundsToFloatWithin(std::nextafter(halfway, 0.0), gap * 1e-6));
+  // A margin reaching the halfway point exactly, one double below it. 0.3f is
+  // even, so the halfway point itself rounds down to it, as does the lower end:
+  // both ends of the margin give the same float, yet the point does not count
+  // as clear.
+  const double belowHalfway = std::nextafter(halfway, 0.0);
+  EXPECT_FALSE(dsp::roundsToFloatWithin(belowHalfway, halfway - belowHalfway));
   EXPECT_TRUE(dsp::roundsToFloatWithin(halfway - gap * 0.01, gap * 0.005));
   EXPECT_TRUE(dsp::roundsToFloatWithin(-f, gap * 0.4));
   EXPECT_FALSE(dsp::roundsToFloatWithin(-halfway, 1e-30));
