@@ -66,12 +66,20 @@ struct Derived {
   }
 };
 
+// The three band compressors' screen settings in the lanes of a vector (High,
+// Mid, Low, and an idle fourth lane), as the frame loop screens all bands at
+// once.
+struct BandScreens {
+  QuadF threshold, k, attackScreen;
+};
+
 // Everything a block's frames read that comes from the sample rate and the
 // band settings, the split and mix coefficients widened for both channels.
 struct BandTerms {
   PairD b0[kBands], b1[kBands], b2[kBands], mix[kBands];
   PairD a1, a2;
   CompressorSettings compressor[kBands];
+  BandScreens screens;
   ReleaseTerms release;
   float limiterLM;
   bool bandOn[kBands];

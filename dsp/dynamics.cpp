@@ -98,6 +98,12 @@ void drawRamp(float* gains, std::int32_t oldest, std::int32_t previous, std::int
   }
 }
 
+BandScreens bandScreensOf(const CompressorSettings (&c)[kBands]) noexcept {
+  constexpr float kNever = std::numeric_limits<float>::infinity();
+  return {QuadF{c[0].threshold, c[1].threshold, c[2].threshold, kNever}, QuadF{c[0].k, c[1].k, c[2].k, 1.0f},
+          QuadF{c[0].attackScreen, c[1].attackScreen, c[2].attackScreen, 1.0f}};
+}
+
 // A 1:1 ratio gives no compression whatever the threshold; with a 0 dB
 // threshold that is 0 / 0, which must read as 0, not as NaN.
 float compressionConstant(float ratio, float threshold) noexcept {

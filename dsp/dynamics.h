@@ -106,10 +106,15 @@ inline float attackTarget(float p, const CompressorSettings& c) noexcept {
 //   lead there too.
 constexpr float kAttackScreenMargin = 1.0f + 0x1p-18f;
 
+template <class T>
+inline T attackSlackOf(T p, T gain, T threshold, T k, T attackScreen) noexcept {
+  const T over = p - threshold;
+  const T room = gain * p * attackScreen - threshold;
+  return room * (over * k + 1.0f) - over;
+}
+
 inline float attackSlack(float p, float gain, const CompressorSettings& c) noexcept {
-  const float over = p - c.threshold;
-  const float room = gain * p * c.attackScreen - c.threshold;
-  return room * (over * c.k + 1.0f) - over;
+  return attackSlackOf(p, gain, c.threshold, c.k, c.attackScreen);
 }
 
 // Thresholds from 18 dB below full scale down (working values of 36 and up):
@@ -135,23 +140,46 @@ inline bool attackPossible(float p, float gain, const CompressorSettings& c) noe
   return possible;
 }
 
-// One frame of a band compressor with peak p: attack when p passes the
-// threshold and the new target is lower, then one release step.
-inline void compressorStep(DynamicsState& s, const CompressorSettings& c, const ReleaseTerms& rt, float p) noexcept {
-  if (__builtin_expect(attackPossible(p, s.gain, c), 0)) {
-    const float target = attackTarget(p, c);
-    if (target < s.gain) {
-      s.gain = target;
-      const std::int32_t m = releaseLength(rt, target, c.releaseScale);
-      s.releaseRate = bandAttackRate(static_cast<double>(p) * kLevelScale + 1.0, target, m);
-    }
+// The attack of a band compressor with peak p, where the screen let p
+// through: a target below the gain takes its place and sets the release rate.
+inline void compressorAttack(DynamicsState& s, const CompressorSettings& c, const ReleaseTerms& rt, float p) noexcept {
+  const float target = attackTarget(p, c);
+  if (target < s.gain) {
+    s.gain = target;
+    const std::int32_t m = releaseLength(rt, target, c.releaseScale);
+    s.releaseRate = bandAttackRate(static_cast<double>(p) * kLevelScale + 1.0, target, m);
   }
+}
+
+// One release step of a band compressor.
+inline void compressorRelease(DynamicsState& s) noexcept {
   if (s.gain < 1.0f) {
     s.releaseStep = static_cast<float>(s.releaseRate - static_cast<double>(s.gain) * kReleaseSlope);
     s.gain = static_cast<float>(static_cast<double>(s.gain) + s.releaseStep);
   } else {
     s.gain = 1.0f;
   }
+}
+
+// One frame of a band compressor with peak p: attack when p passes the
+// threshold and the new target is lower, then one release step.
+inline void compressorStep(DynamicsState& s, const CompressorSettings& c, const ReleaseTerms& rt, float p) noexcept {
+  if (__builtin_expect(attackPossible(p, s.gain, c), 0)) compressorAttack(s, c, rt, p);
+  compressorRelease(s);
+}
+
+// The screen settings of the three bands in lanes. The idle lane's threshold
+// is infinite, so its overshoot is never positive and it never attacks.
+BandScreens bandScreensOf(const CompressorSettings (&c)[kBands]) noexcept;
+
+// attackPossible for the three bands at once, the peaks p and gains in lanes
+// 0 to 2: one bit per band that may attack. Asked as with screenFirst, which
+// answers as the threshold first does; with the bands in one vector, asking
+// the threshold first would save nothing.
+inline int bandsThatMayAttack(QuadF p, QuadF gain, const BandScreens& screens) noexcept {
+  const QuadF slack = attackSlackOf(p, gain, screens.threshold, screens.k, screens.attackScreen);
+  const QuadF over = p - screens.threshold;
+  return laneBits((slack < over ? slack : over) > 0.0f);
 }
 
 // One frame of the limiter on the mix peak p. Its attack compares with the gain

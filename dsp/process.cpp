@@ -62,6 +62,7 @@ BandTerms bandTerms(BlockTermsCache& cache, const BlockSettings& settings) noexc
     terms.b1[b] = both(split.b1[b]);
     terms.b2[b] = both(split.b2[b]);
   }
+  terms.screens = bandScreensOf(terms.compressor);
   terms.a1 = both(split.a1);
   terms.a2 = both(split.a2);
   terms.release = rateTerms.release;
@@ -195,6 +196,16 @@ inline float peakOf(PairF x) noexcept {
 
 inline QuadF join(PairF a, PairF b) noexcept { return __builtin_shufflevector(a, b, 0, 1, 2, 3); }
 
+// peakOf of the three bands' pairs in lanes 0 to 2; lane 3 repeats the Low
+// band's.
+inline QuadF peaksOf(const PairF (&y)[kBands]) noexcept {
+  const QuadF highMid = std::bit_cast<QuadF>(std::bit_cast<QuadU>(join(y[0], y[1])) & 0x7FFFFFFFu);
+  const QuadF low = std::bit_cast<QuadF>(std::bit_cast<QuadU>(join(y[2], y[2])) & 0x7FFFFFFFu);
+  const QuadF left = __builtin_shufflevector(highMid, low, 0, 2, 4, 6);
+  const QuadF right = __builtin_shufflevector(highMid, low, 1, 3, 5, 7);
+  return left > right ? left : right;
+}
+
 // Stores a pair and its gain in a section, drawing the ramp when the gain fell
 // below lastGain, the gain the section wrote a frame earlier, which then
 // becomes this one.
@@ -308,16 +319,30 @@ struct BandFrame {
       y = narrow(sum);
       if (__builtin_expect(anyNonFinite(y), 0)) y = finitePairOrZero(y);
     }
-    DynamicsState& c = locals.compressor[b];
-    compressorStep(c, band.compressor[b], band.release, peakOf(y));
     older.y[b] = widen(y);
     out.y[b] = y;
-    out.gain[b] = c.gain;
   };
   runBand(std::integral_constant<int, 0>{});
   runBand(std::integral_constant<int, 1>{});
   runBand(std::integral_constant<int, 2>{});
   older.x = xd;
+
+  // The compressors: one screen for the three bands, then each band's attack
+  // where the screen let its peak through, and its release step.
+  DynamicsState(&c)[kBands] = locals.compressor;
+  const QuadF p = peaksOf(out.y);
+  const int attacks = bandsThatMayAttack(p, QuadF{c[0].gain, c[1].gain, c[2].gain, 1.0f}, band.screens);
+  if (__builtin_expect(attacks != 0, 0)) {
+    if ((attacks & 1) != 0) compressorAttack(c[0], band.compressor[0], band.release, p[0]);
+    if ((attacks & 2) != 0) compressorAttack(c[1], band.compressor[1], band.release, p[1]);
+    if ((attacks & 4) != 0) compressorAttack(c[2], band.compressor[2], band.release, p[2]);
+  }
+  compressorRelease(c[0]);
+  compressorRelease(c[1]);
+  compressorRelease(c[2]);
+  out.gain[0] = c[0].gain;
+  out.gain[1] = c[1].gain;
+  out.gain[2] = c[2].gain;
 }
 
 // The rest of frame i: the band delays and their ramps, the mix, the limiter,

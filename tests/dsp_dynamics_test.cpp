@@ -247,6 +247,19 @@ TEST(Compressor, AttackScreenNeverTurnsAwayAnAttack) {
         turnedAway += possible ? 0 : 1;
       }
     }
+    // The three bands' screen at once answers for each lane as the band's own
+    // screen does, whatever the other lanes hold.
+    const int lane = i % 3;
+    CompressorSettings bands[3] = {dsp::compressorSettings(0, 100, 0.5f), dsp::compressorSettings(1, 0, 0.0f),
+                                   dsp::compressorSettings(2, -20, 1.0f)};
+    bands[lane] = c;
+    dsp::QuadF peaks = {0.9f, 2.0f, 1e-3f, 0.0f};
+    dsp::QuadF gains = {0.5f, 1.0f, 0.01f, 1.0f};
+    peaks[lane] = p;
+    gains[lane] = gain;
+    const int lanes = dsp::bandsThatMayAttack(peaks, gains, dsp::bandScreensOf(bands));
+    ASSERT_EQ((lanes >> lane & 1) != 0, dsp::attackPossible(p, gain, c)) << "lane " << lane << " p " << p;
+    ASSERT_EQ(lanes & 8, 0);
     attacks += attack ? 1 : 0;
   }
   EXPECT_GT(attacks, 5000);
