@@ -127,7 +127,8 @@ constexpr std::int16_t kScreenFirstThreshold = 36;
 // every crossing, so the screen is asked alone: the smaller of the slack and
 // the overshoot is positive only where both are (a NaN slack leaves the
 // overshoot), one comparison and one branch that only attacks take. Either
-// way gives the same bits.
+// way gives the same bits. This is one band's question; the frame loop asks
+// it of the three bands at once (bandsThatMayAttack).
 inline bool attackPossible(float p, float gain, const CompressorSettings& c) noexcept {
   bool possible;
   if (c.screenFirst) {
