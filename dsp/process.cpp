@@ -187,10 +187,16 @@ inline bool anyNonFinite(PairF x) noexcept {
   return (finite[kLeftLane] & finite[kRightLane]) == 0;
 }
 
-// The larger magnitude of a pair. The sign bits are cleared in the vector
-// register itself, so the pair never leaves it.
+// Each lane's magnitude, its sign bit cleared in the vector register itself,
+// so the lanes never leave it.
+template <class F, class U>
+inline F magnitudes(F x) noexcept {
+  return std::bit_cast<F>(std::bit_cast<U>(x) & 0x7FFFFFFFu);
+}
+
+// The larger magnitude of a pair.
 inline float peakOf(PairF x) noexcept {
-  const PairF a = std::bit_cast<PairF>(std::bit_cast<PairU>(x) & 0x7FFFFFFFu);
+  const PairF a = magnitudes<PairF, PairU>(x);
   return a[kLeftLane] > a[kRightLane] ? a[kLeftLane] : a[kRightLane];
 }
 
@@ -199,8 +205,8 @@ inline QuadF join(PairF a, PairF b) noexcept { return __builtin_shufflevector(a,
 // peakOf of the three bands' pairs in lanes 0 to 2; lane 3 repeats the Low
 // band's.
 inline QuadF peaksOf(const PairF (&y)[kBands]) noexcept {
-  const QuadF highMid = std::bit_cast<QuadF>(std::bit_cast<QuadU>(join(y[0], y[1])) & 0x7FFFFFFFu);
-  const QuadF low = std::bit_cast<QuadF>(std::bit_cast<QuadU>(join(y[2], y[2])) & 0x7FFFFFFFu);
+  const QuadF highMid = magnitudes<QuadF, QuadU>(join(y[0], y[1]));
+  const QuadF low = magnitudes<QuadF, QuadU>(join(y[2], y[2]));
   const QuadF left = __builtin_shufflevector(highMid, low, 0, 2, 4, 6);
   const QuadF right = __builtin_shufflevector(highMid, low, 1, 3, 5, 7);
   return left > right ? left : right;
