@@ -514,6 +514,67 @@ TEST(LookAheadRamp, LanesAtATimeMatchTheSlotBySlotWalk) {
     }
 }
 
+// Frame after frame, the delay's gains must be those of a delay whose every
+// ramp is walked slot by slot from the slot before the write back to the
+// oldest, across the wrap: over gain sequences that redraw ramps over ramps
+// (crescendos, deep ones down to -80 dB, steps of a unit in the last place),
+// that drop and release, that come in bursts, and that rise above 1.0.
+TEST(LookAheadRamp, FramesMatchTheSlotBySlotDelay) {
+  const std::int32_t n = dsp::kLookAheadLength;
+  std::uint32_t seed = 7;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<double>(seed >> 8) / 16777216.0;  // [0, 1)
+  };
+  struct Sequence {
+    const char* name;
+    double (*step)(double g, double r, double r2, int frame);
+  };
+  const Sequence sequences[] = {
+      {"crescendo",
+       [](double g, double r, double r2, int) { return r2 < 0.02 ? 0.9 + 0.1 * r : g * (1.0 - 0.01 * r); }},
+      {"deep crescendo",
+       [](double g, double r, double r2, int) { return r2 < 0.005 ? 1.0 : g * (1.0 - 0.03 * r) + 1e-9; }},
+      {"ulp steps",
+       [](double g, double r, double, int) {
+         return static_cast<double>(std::nextafter(static_cast<float>(g), 0.0f)) - (r < 0.5 ? 0.0 : 3e-8);
+       }},
+      {"drops and releases", [](double g, double r, double r2, int) { return r2 < 0.1 ? 0.05 + 0.95 * r : g + 2e-4; }},
+      {"bursts", [](double g, double r, double r2,
+                    int frame) { return frame % 600 < 300 ? g * (1.0 - 0.02 * r * r2) : (g < 1.0 ? g + 1e-3 : 1.0); }},
+      {"above 1.0", [](double g, double r, double r2, int) { return r2 < 0.05 ? 1.0 + 1e-6 * r : g - 1e-7 * r; }},
+  };
+  for (const Sequence& sequence : sequences) {
+    float expected[dsp::kDelaySlots];
+    for (float& g : expected) g = 1.0f;
+    Section s;
+    std::int32_t pos = 0;
+    double g = 1.0;
+    float previous = 1.0f;
+    for (int frame = 0; frame < 3000; ++frame) {
+      g = sequence.step(g, next(), next(), frame);
+      const float gain = static_cast<float>(g);
+      const dsp::DelaySlots slots = dsp::delaySlotsAt(pos, n);
+      expected[slots.write] = gain;
+      if (previous > gain) {
+        const float d = static_cast<float>((1.0 - gain) / (n - 1));
+        float v = static_cast<float>(static_cast<double>(gain) + d);
+        for (std::int32_t k = 0, j = slots.previous; k < n - 1 && v < expected[j]; ++k, j = j == 0 ? n - 1 : j - 1) {
+          expected[j] = v;
+          v = static_cast<float>(static_cast<double>(v) + d);
+        }
+      }
+      previous = gain;
+      dsp::writeWithRamp(s.samples, s.gain, slots, dsp::PairF{0.0f, 0.0f}, gain);
+      for (std::int32_t k = 0; k < n; ++k) {
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(s.gain[k]), std::bit_cast<std::uint32_t>(expected[k]))
+            << sequence.name << " frame " << frame << " slot " << k;
+      }
+      pos = pos + 1 == n ? 0 : pos + 1;
+    }
+  }
+}
+
 TEST(LookAheadRamp, WithoutLookAheadNothingIsDrawn) {
   Section s;
   dsp::writeWithRamp(s.samples, s.gain, dsp::delaySlotsAt(0, 1), dsp::PairF{0.7f, 0.6f}, 0.1f);
