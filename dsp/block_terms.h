@@ -78,6 +78,10 @@ struct BandScreens {
 struct BandTerms {
   PairD b0[kBands], b1[kBands], b2[kBands], mix[kBands];
   PairD a1, a2;
+  // A constant, kept here in memory as a pair: as a literal in the frame
+  // loop, GCC loads it as a scalar and copies it into both lanes in every
+  // band of every frame.
+  PairD denormalGuard;
   CompressorSettings compressor[kBands];
   BandScreens screens;
   ReleaseTerms release;

@@ -5,7 +5,9 @@
 #include <bit>
 #include <cstdint>
 
-#if defined(__SSE__)
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__SSE__)
 #include <xmmintrin.h>
 #endif
 
@@ -20,6 +22,19 @@ typedef double PairD __attribute__((vector_size(16)));
 typedef std::uint32_t PairU __attribute__((vector_size(8)));
 
 inline PairD both(double x) noexcept { return PairD{x, x}; }
+
+// The pair of floats at p, each widened to double. Converting a pair loaded
+// into a PairF, GCC widens its lanes one at a time; one conversion takes both
+// straight from memory.
+inline PairD widenPairAt(const float* p) noexcept {
+#if defined(__SSE2__)
+  return std::bit_cast<PairD>(_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)))));
+#else
+  PairF x;
+  __builtin_memcpy(&x, p, sizeof x);
+  return __builtin_convertvector(x, PairD);
+#endif
+}
 
 // One bit per lane, lane 0 in bit 0.
 inline int laneBits(QuadMask m) noexcept {

@@ -65,6 +65,7 @@ BandTerms bandTerms(BlockTermsCache& cache, const BlockSettings& settings) noexc
   terms.screens = bandScreensOf(terms.compressor);
   terms.a1 = both(split.a1);
   terms.a2 = both(split.a2);
+  terms.denormalGuard = both(kDenormalGuard);
   terms.release = rateTerms.release;
   terms.limiterLM = rateTerms.limiterLM;
   return terms;
@@ -179,14 +180,6 @@ inline PairF narrow(PairD x) noexcept { return __builtin_convertvector(x, PairF)
 // exactly for every finite x and NaN otherwise.
 inline PairF finitePairOrZero(PairF x) noexcept { return (x - x) == 0.0f ? x : PairF{0.0f, 0.0f}; }
 
-// Whether either lane is NaN or infinite: a test the filters branch on, so that
-// their loop-carried outputs need not pass through the select of
-// finitePairOrZero on every frame.
-inline bool anyNonFinite(PairF x) noexcept {
-  const PairU finite = std::bit_cast<PairU>((x - x) == 0.0f);
-  return (finite[kLeftLane] & finite[kRightLane]) == 0;
-}
-
 // Each lane's magnitude, its sign bit cleared in the vector register itself,
 // so the lanes never leave it.
 template <class F, class U>
@@ -201,6 +194,15 @@ inline float peakOf(PairF x) noexcept {
 }
 
 inline QuadF join(PairF a, PairF b) noexcept { return __builtin_shufflevector(a, b, 0, 1, 2, 3); }
+
+// Whether any lane of the three bands' pairs is NaN or infinite: one test the
+// filters branch on, so that their loop-carried outputs need not pass through
+// the select of finitePairOrZero on every frame.
+inline bool anyNonFinite(const PairF (&y)[kBands]) noexcept {
+  const QuadF highMid = join(y[0], y[1]);
+  const QuadF low = join(y[2], y[2]);
+  return laneBits(((highMid - highMid) == 0.0f) & ((low - low) == 0.0f)) != 0xF;
+}
 
 // peakOf of the three bands' pairs in lanes 0 to 2; lane 3 repeats the Low
 // band's.
@@ -317,13 +319,11 @@ struct BandFrame {
       // order in double with the denormal guard, stored as float. The Mid
       // numerator's middle coefficient is 0: leaving out its product can
       // change only the sign of a zero sum, which the denormal guard then
-      // replaces, so no bit changes. An overflowing section outputs and
-      // remembers 0, so it recovers at once.
+      // replaces, so no bit changes.
       PairD sum = band.b2[b] * older.x;
       if constexpr (b != kMidBand) sum = sum + band.b1[b] * newer.x;
-      sum = sum + band.b0[b] * xd - band.a1 * newer.y[b] - band.a2 * older.y[b] + both(kDenormalGuard);
+      sum = sum + band.b0[b] * xd - band.a1 * newer.y[b] - band.a2 * older.y[b] + band.denormalGuard;
       y = narrow(sum);
-      if (__builtin_expect(anyNonFinite(y), 0)) y = finitePairOrZero(y);
     }
     older.y[b] = widen(y);
     out.y[b] = y;
@@ -332,6 +332,13 @@ struct BandFrame {
   runBand(std::integral_constant<int, 1>{});
   runBand(std::integral_constant<int, 2>{});
   older.x = xd;
+  // An overflowing section outputs and remembers 0, so it recovers at once.
+  if (__builtin_expect(anyNonFinite(out.y), 0)) {
+    for (int b = 0; b < kBands; ++b) {
+      out.y[b] = finitePairOrZero(out.y[b]);
+      older.y[b] = widen(out.y[b]);
+    }
+  }
 
   // The compressors: one screen for the three bands, then each band's attack
   // where the screen let its peak through, and its release step.
@@ -368,7 +375,8 @@ template <bool kDelayed, bool kDither, bool kNormalize>
     constexpr int b = decltype(index)::value;
     if constexpr (kDelayed) {
       writeDelayed<b>(state, slots, bands.y[b], bands.gain[b], locals.lastGain[b]);
-      mixSum += widen(readDelayed<b>(state, locals.pos)) * both(state.delayGain[b][locals.pos]) * terms.band.mix[b];
+      mixSum += widenPairAt(state.delaySamples[b] + kChannels * locals.pos) * both(state.delayGain[b][locals.pos]) *
+                terms.band.mix[b];
     } else {
       mixSum += widen(bands.y[b]) * both(bands.gain[b]) * terms.band.mix[b];
     }
