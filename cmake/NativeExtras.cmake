@@ -41,4 +41,24 @@ if(NOT ORVALIS_LINUX_I686 AND NOT ORVALIS_SANITIZE)
   target_link_libraries(orvalis_frame_cost PRIVATE orvalis_core)
   add_test(NAME frame_cost_driver_runs COMMAND orvalis_frame_cost --program 6 --block 32 --seconds 0.1)
   set_tests_properties(frame_cost_driver_runs PROPERTIES LABELS native PASS_REGULAR_EXPRESSION "^frames 4410")
+
+  # The host bench/yardstick.sh times LV2 plug-ins with, a reference limiter
+  # and our own bundle alike.
+  add_executable(orvalis_lv2_yardstick bench/yardstick/lv2_yardstick.cpp)
+  target_include_directories(orvalis_lv2_yardstick PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(orvalis_lv2_yardstick PRIVATE CLI11::CLI11 PkgConfig::LV2 ${CMAKE_DL_LIBS})
+  # The test runs the bundle, which ctest does not build.
+  add_dependencies(orvalis_lv2_yardstick orvalis-lv2)
+  # Every control port connected, the inputs at the bundle's defaults.
+  set(ORVALIS_LV2_DEFAULTS 1 1 1 -10 -10 -10 3 3 3 0 0 0 -4.5 0 1 0 0 1 0 0 0 0 0 0 0)
+  set(ORVALIS_LV2_CONTROLS)
+  set(port 4)
+  foreach(value IN LISTS ORVALIS_LV2_DEFAULTS)
+    list(APPEND ORVALIS_LV2_CONTROLS --control ${port}=${value})
+    math(EXPR port "${port} + 1")
+  endforeach()
+  add_test(NAME lv2_yardstick_runs_bundle
+    COMMAND orvalis_lv2_yardstick $<TARGET_FILE:orvalis_lv2> urn:orvalis:lv2:orvalis --in 0,1 --out 2,3
+            ${ORVALIS_LV2_CONTROLS} --seconds 0.1 --passes 1)
+  set_tests_properties(lv2_yardstick_runs_bundle PROPERTIES LABELS native PASS_REGULAR_EXPRESSION "\nframes 4410\n")
 endif()

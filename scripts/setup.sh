@@ -13,6 +13,8 @@ packages=(
   imagemagick python3 python3-pil
   lv2-dev lilv-utils sordi
   ardour
+  # A reference limiter, used only by bench/yardstick.sh.
+  x42-plugins
 )
 missing=()
 for p in "${packages[@]}"; do
