@@ -224,6 +224,7 @@ struct FourLanes {
   using F = QuadF;
   using U = QuadU;
   static constexpr int kCount = 4;
+  static constexpr int kGroup = 4;
   static U descending() noexcept { return U{3, 2, 1, 0}; }
   static int bits(QuadMask m) noexcept { return laneBits(m); }
 };
@@ -304,29 +305,36 @@ template <class Lanes>
       };
       auto stopAt = [&](int walked) { v = std::bit_cast<float>(first + static_cast<std::uint32_t>(walked) * step); };
       VU line = Lanes::descending() * step + first;  // lanes hold gains[j - kN + 1] ... gains[j]
-      // Two passes at a time while both fit: long ramps are walked with half
-      // the loop's tests and branches.
-      if (pass <= lastFirst - first) {
-        const std::uint32_t lastPairFirst = lastFirst - pass;
-        while (j - (2 * kN - 1) >= to && first <= lastPairFirst) {
-          VF newer, older;
-          __builtin_memcpy(&newer, gains + j - (kN - 1), sizeof newer);
-          __builtin_memcpy(&older, gains + j - (2 * kN - 1), sizeof older);
-          const VU next = line + pass;
-          const int hits =
-              Lanes::bits(std::bit_cast<VF>(line) >= newer) << kN | Lanes::bits(std::bit_cast<VF>(next) >= older);
+      // A group of passes at a time while the whole group fits: long ramps
+      // are walked with a fraction of the loop's tests and branches. Lane
+      // hits are gathered newest pass first, highest lane first.
+      constexpr int kGroup = Lanes::kGroup;
+      const std::uint32_t groupSpan = (kGroup - 1) * pass;  // from the first pass's first value to the last's
+      if (groupSpan <= lastFirst - first) {
+        const std::uint32_t lastGroupFirst = lastFirst - groupSpan;
+        while (j - (kGroup * kN - 1) >= to && first <= lastGroupFirst) {
+          VF waiting[kGroup];
+          VU lines[kGroup];
+          unsigned hits = 0;
+#pragma GCC unroll 8
+          for (int p = 0; p < kGroup; ++p) {
+            __builtin_memcpy(&waiting[p], gains + j - (kN * (p + 1) - 1), sizeof waiting[p]);
+            lines[p] = p == 0 ? line : lines[p - 1] + pass;
+            hits = hits << kN | static_cast<unsigned>(Lanes::bits(std::bit_cast<VF>(lines[p]) >= waiting[p]));
+          }
           if (hits != 0) {
-            const int walked = walkedBefore(hits, 2 * kN);
-            lowerBefore(gains + j - (kN - 1), line, newer, Lanes::descending(), walked);
-            lowerBefore(gains + j - (2 * kN - 1), next, older, Lanes::descending() + kN, walked);
+            const int walked = walkedBefore(static_cast<int>(hits), kGroup * kN);
+#pragma GCC unroll 8
+            for (int p = 0; p < kGroup; ++p)
+              lowerBefore(gains + j - (kN * (p + 1) - 1), lines[p], waiting[p], Lanes::descending() + kN * p, walked);
             stopAt(walked);
             return false;
           }
-          __builtin_memcpy(gains + j - (kN - 1), &line, sizeof line);
-          __builtin_memcpy(gains + j - (2 * kN - 1), &next, sizeof next);
-          line = next + pass;
-          first += 2 * pass;
-          j -= 2 * kN;
+#pragma GCC unroll 8
+          for (int p = 0; p < kGroup; ++p) __builtin_memcpy(gains + j - (kN * (p + 1) - 1), &lines[p], sizeof lines[p]);
+          line = lines[kGroup - 1] + pass;
+          first += kGroup * pass;
+          j -= kGroup * kN;
         }
       }
       while (j - (kN - 1) >= to && first <= lastFirst) {

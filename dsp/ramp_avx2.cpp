@@ -17,6 +17,7 @@ struct EightLanes {
   using F = OctF;
   using U = OctU;
   static constexpr int kCount = 8;
+  static constexpr int kGroup = 4;
   static U descending() noexcept { return U{7, 6, 5, 4, 3, 2, 1, 0}; }
   template <class Mask>
   static int bits(Mask m) noexcept {
