@@ -407,9 +407,14 @@ inline DelaySlots delaySlotsAt(std::int32_t read, std::int32_t length) noexcept 
 // to a straight line rising from it to 1.0 at the oldest slot, the one read.
 // (With length 1 the slot before is the write slot itself, and no ramp is
 // drawn.)
-inline void writeWithRamp(float* samples, float* gains, const DelaySlots& s, PairF y, float g,
+//
+// The sections come as arrays, not pointers: GCC then addresses a frame
+// loop's four sections from the one object that holds them, instead of
+// keeping an address per section in registers it has too few of.
+template <std::size_t kSamples, std::size_t kGains>
+inline void writeWithRamp(float (&samples)[kSamples], float (&gains)[kGains], const DelaySlots& s, PairF y, float g,
                           float previousGain) noexcept {
-  __builtin_memcpy(samples + 2 * s.write, &y, sizeof y);
+  __builtin_memcpy(&samples[2 * s.write], &y, sizeof y);
   gains[s.write] = g;
   if (previousGain > g && s.length > 1) drawRamp(gains, s.read, s.previous, s.length, g);
 }
@@ -417,7 +422,9 @@ inline void writeWithRamp(float* samples, float* gains, const DelaySlots& s, Pai
 // The same, reading the gain the slot before holds from the delay line. A loop
 // that writes a slot every frame can keep the gain it wrote last instead: no
 // ramp reaches the slot it starts from, so the slot before still holds it.
-inline void writeWithRamp(float* samples, float* gains, const DelaySlots& s, PairF y, float g) noexcept {
+template <std::size_t kSamples, std::size_t kGains>
+inline void writeWithRamp(float (&samples)[kSamples], float (&gains)[kGains], const DelaySlots& s, PairF y,
+                          float g) noexcept {
   writeWithRamp(samples, gains, s, y, g, gains[s.previous]);
 }
 

@@ -227,7 +227,7 @@ inline void writeDelayed(SignalState& state, const DelaySlots& s, PairF y, float
 template <int kSection>
 inline PairF readDelayed(const SignalState& state, std::int32_t pos) noexcept {
   PairF y;
-  __builtin_memcpy(&y, state.delaySamples[kSection] + kChannels * pos, sizeof y);
+  __builtin_memcpy(&y, &state.delaySamples[kSection][kChannels * pos], sizeof y);
   return y;
 }
 
@@ -375,7 +375,7 @@ template <bool kDelayed, bool kDither, bool kNormalize>
     constexpr int b = decltype(index)::value;
     if constexpr (kDelayed) {
       writeDelayed<b>(state, slots, bands.y[b], bands.gain[b], locals.lastGain[b]);
-      mixSum += widenPairAt(state.delaySamples[b] + kChannels * locals.pos) * both(state.delayGain[b][locals.pos]) *
+      mixSum += widenPairAt(&state.delaySamples[b][kChannels * locals.pos]) * both(state.delayGain[b][locals.pos]) *
                 terms.band.mix[b];
     } else {
       mixSum += widen(bands.y[b]) * both(bands.gain[b]) * terms.band.mix[b];
