@@ -71,29 +71,6 @@ bool eightLanesAvailable() noexcept {
 
 namespace {
 
-// The slots are walked as at most two runs of falling indices so that no slot
-// needs a wrap-around test. In a crescendo a quarter of the ramps lower only
-// the slot before: the next one already holds the ramp a frame earlier, which
-// this one meets at once. Those two slots are taken here, one addition and two
-// comparisons, without setting up the walk.
-template <class Walk>
-inline void drawRampWith(Walk walk, float* gains, std::int32_t oldest, std::int32_t previous, std::int32_t length,
-                         float g) noexcept {
-  const float d = static_cast<float>((1.0 - g) / (length - 1));
-  float v = static_cast<float>(static_cast<double>(g) + d);
-  if (v >= gains[previous]) return;
-  gains[previous] = v;
-  if (previous == oldest) return;
-  v = static_cast<float>(static_cast<double>(v) + d);
-  const std::int32_t next = previous == 0 ? length - 1 : previous - 1;
-  if (v >= gains[next]) return;
-  if (next >= oldest) {
-    walk(gains, next, oldest, v, d);
-  } else if (walk(gains, next, 0, v, d)) {
-    walk(gains, length - 1, oldest, v, d);
-  }
-}
-
 // Taken once: the walk is chosen for every ramp.
 const bool kEightLanes = eightLanesAvailable();
 
@@ -101,9 +78,9 @@ const bool kEightLanes = eightLanesAvailable();
 
 void drawRamp(float* gains, std::int32_t oldest, std::int32_t previous, std::int32_t length, float g) noexcept {
   if (kEightLanes) {
-    drawRampWith(lowerToLineEightLanes, gains, oldest, previous, length, g);
+    drawRampEightLanes(gains, oldest, previous, length, g);
   } else {
-    drawRampWith(lowerToLine, gains, oldest, previous, length, g);
+    drawRampWith<FourLanes>(gains, oldest, previous, length, g);
   }
 }
 

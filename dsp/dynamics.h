@@ -381,6 +381,37 @@ inline bool lowerToLine(float* gains, std::int32_t from, std::int32_t to, float&
 bool lowerToLineEightLanes(float* gains, std::int32_t from, std::int32_t to, float& v, float d) noexcept;
 bool eightLanesAvailable() noexcept;
 
+// drawRamp below with the walk of Lanes, inlined: a ramp is one call.
+//
+// The slots are walked as at most two runs of falling indices so that no slot
+// needs a wrap-around test. In a crescendo a quarter of the ramps lower only
+// the slot before: the next one already holds the ramp a frame earlier, which
+// this one meets at once. Those two slots are taken here, one addition and two
+// comparisons, without setting up the walk.
+template <class Lanes>
+[[gnu::always_inline]] inline void drawRampWith(float* gains, std::int32_t oldest, std::int32_t previous,
+                                                std::int32_t length, float g) noexcept {
+  const float d = static_cast<float>((1.0 - g) / (length - 1));
+  float v = static_cast<float>(static_cast<double>(g) + d);
+  if (v >= gains[previous]) return;
+  gains[previous] = v;
+  if (previous == oldest) return;
+  v = static_cast<float>(static_cast<double>(v) + d);
+  std::int32_t from = previous == 0 ? length - 1 : previous - 1;
+  if (v >= gains[from]) return;
+  // One walk, entered again for the run from the top slot where the ramp
+  // wraps around: inlined once.
+  std::int32_t to = from >= oldest ? oldest : 0;
+  while (lowerToLineWith<Lanes>(gains, from, to, v, d) && to != oldest) {
+    from = length - 1;
+    to = oldest;
+  }
+}
+
+// drawRamp with the eight-lane walk: only where eightLanesAvailable().
+void drawRampEightLanes(float* gains, std::int32_t oldest, std::int32_t previous, std::int32_t length,
+                        float g) noexcept;
+
 // Lowers the gains waiting from the slot previous back to the oldest slot
 // to a straight line rising from g (the gain just written after previous) to
 // 1.0 at oldest, in a delay of length slots. Out of line: ramps are drawn in
