@@ -299,8 +299,10 @@ template <class Lanes>
         return lanes - 1 - (31 - __builtin_clz(static_cast<unsigned>(hits)));
       };
       auto lowerBefore = [&](float* at, VU lineBits, VF waiting, VU positions, int walked) {
-        const VU take = positions < static_cast<std::uint32_t>(walked);
-        const VU blended = (lineBits & take) | (std::bit_cast<VU>(waiting) & ~take);
+        // Positions and walked lie in 0 to 32: a signed comparison, which
+        // SSE2 and AVX2 have, gives the unsigned one's answer.
+        using VI = decltype(VU{} < VU{});
+        const VU blended = std::bit_cast<VI>(positions) < walked ? lineBits : std::bit_cast<VU>(waiting);
         __builtin_memcpy(at, &blended, sizeof blended);
       };
       auto stopAt = [&](int walked) { v = std::bit_cast<float>(first + static_cast<std::uint32_t>(walked) * step); };
