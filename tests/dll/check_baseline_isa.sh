@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Fails if the project's own object code uses AVX anywhere but in the ramp
-# walk's eight-lane copy, which the effect calls only after the processor has
-# reported AVX2: everything else must run on a processor with SSE2 alone
+# Fails if the project's own object code uses AVX anywhere but in the ramp's
+# eight-lane copy (the ramp and its walk), which the effect calls only after
+# the processor has reported AVX2: everything else must run on a processor
+# with SSE2 alone
 # (runs natively):
 #   check_baseline_isa.sh OBJDUMP LIBRARY.a "OBJ;OBJ;..."
 # Needs: binutils-mingw-w64 (objdump).
@@ -9,7 +10,7 @@ set -euo pipefail
 source "$(dirname "$0")/disassembly.sh"
 objdump="$1" library="$2"
 IFS=';' read -r -a objects <<<"${3:-}"
-allowed='lowerToLineEightLanes'
+allowed='lowerToLineEightLanes|drawRampEightLanes'
 total=0
 seen=0
 report=""
@@ -19,7 +20,7 @@ for file in "$library" "${objects[@]}"; do
   hits=$(instructions_by_function "$objdump" "$file" | awk -F '\t' -v allowed="$allowed" '
     {
       split($2, w, /[ \t]+/)
-      if (w[1] ~ /^v[a-z0-9]+$/ || $2 ~ /%[yz]mm/) print (index($1, allowed) ? "allowed " : "") $1 " " $2
+      if (w[1] ~ /^v[a-z0-9]+$/ || $2 ~ /%[yz]mm/) print ($1 ~ allowed ? "allowed " : "") $1 " " $2
     }')
   [[ -z "$hits" ]] && continue
   seen=$((seen + $(grep -c '^allowed ' <<<"$hits" || true)))
@@ -30,7 +31,7 @@ for file in "$library" "${objects[@]}"; do
   fi
 done
 if ((total > 0)); then
-  echo "FAIL: $total AVX instructions outside the eight-lane ramp walk:"
+  echo "FAIL: $total AVX instructions outside the eight-lane ramp:"
   echo "$report" | head -40
   exit 1
 fi
