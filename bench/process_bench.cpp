@@ -15,11 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#if defined(__SSE__) || defined(_M_X64) || defined(_M_AMD64)
-#include <xmmintrin.h>
-#define ORVALIS_BENCH_MXCSR 1
-#endif
-
+#include "bench/host_float_mode.h"
 #include "bench/signals.h"
 #include "params/parameters.h"
 #include "shell/plugin_main.h"
@@ -32,18 +28,6 @@ constexpr std::int32_t kBlockFrames = 1024;
 VstIntPtr VSTCALL hostCallback(AEffect*, std::int32_t opcode, std::int32_t, VstIntPtr, void*, float) {
   return opcode == audioMasterVersion ? 2400 : 0;
 }
-
-// Flush-to-zero and denormals-are-zero for the benchmark's lifetime.
-class HostFloatMode {
- public:
-#if defined(ORVALIS_BENCH_MXCSR)
-  HostFloatMode() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040u); }
-  ~HostFloatMode() { _mm_setcsr(saved_); }
-
- private:
-  unsigned saved_;
-#endif
-};
 
 // One instance, created and driven only through its AEffect record.
 class HostedEffect {

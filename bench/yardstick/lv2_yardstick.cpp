@@ -21,16 +21,12 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#define ORVALIS_YARDSTICK_MXCSR 1
-#endif
-
 #include <CLI/CLI.hpp>
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
 #include <lv2/urid/urid.h>
 
+#include "bench/host_float_mode.h"
 #include "bench/signals.h"
 
 namespace {
@@ -134,18 +130,6 @@ class LoadedPlugin {
   const LV2_Descriptor* descriptor_ = nullptr;
   LV2_Handle instance_ = nullptr;
   bool active_ = false;
-};
-
-// Flush-to-zero and denormals-are-zero while the plug-in runs.
-class HostFloatMode {
- public:
-#if defined(ORVALIS_YARDSTICK_MXCSR)
-  HostFloatMode() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040u); }
-  ~HostFloatMode() { _mm_setcsr(saved_); }
-
- private:
-  unsigned saved_;
-#endif
 };
 
 // The host's side of the atom ports: an empty sequence in, and out a buffer
