@@ -76,11 +76,11 @@ const bool kEightLanes = eightLanesAvailable();
 
 }  // namespace
 
-void drawRamp(float* gains, std::int32_t oldest, std::int32_t previous, std::int32_t length, float g) noexcept {
+void drawRamp(GainLine& line, std::int32_t oldest, std::int32_t previous, std::int32_t length, float g) noexcept {
   if (kEightLanes) {
-    drawRampEightLanes(gains, oldest, previous, length, g);
+    drawRampEightLanes(line, oldest, previous, length, g);
   } else {
-    drawRampWith<FourLanes>(gains, oldest, previous, length, g);
+    drawRampWith<FourLanes>(line, oldest, previous, length, g);
   }
 }
 

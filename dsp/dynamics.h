@@ -317,14 +317,20 @@ template <class Lanes>
         while (j - (kGroup * kN - 1) >= to && first <= lastGroupFirst) {
           VF waiting[kGroup];
           VU lines[kGroup];
-          unsigned hits = 0;
+          using VM = decltype(VF{} >= VF{});
+          VM met[kGroup];
+          VM anyMet = VM{};
 #pragma GCC unroll 8
           for (int p = 0; p < kGroup; ++p) {
             __builtin_memcpy(&waiting[p], gains + j - (kN * (p + 1) - 1), sizeof waiting[p]);
             lines[p] = p == 0 ? line : lines[p - 1] + pass;
-            hits = hits << kN | static_cast<unsigned>(Lanes::bits(std::bit_cast<VF>(lines[p]) >= waiting[p]));
+            met[p] = std::bit_cast<VF>(lines[p]) >= waiting[p];
+            anyMet |= met[p];
           }
-          if (hits != 0) {
+          if (Lanes::bits(anyMet) != 0) {
+            unsigned hits = 0;
+#pragma GCC unroll 8
+            for (int p = 0; p < kGroup; ++p) hits = hits << kN | static_cast<unsigned>(Lanes::bits(met[p]));
             const int walked = walkedBefore(static_cast<int>(hits), kGroup * kN);
 #pragma GCC unroll 8
             for (int p = 0; p < kGroup; ++p)
@@ -385,14 +391,23 @@ bool eightLanesAvailable() noexcept;
 
 // drawRamp below with the walk of Lanes, inlined: a ramp is one call.
 //
-// The slots are walked as at most two runs of falling indices so that no slot
-// needs a wrap-around test. In a crescendo a quarter of the ramps lower only
-// the slot before: the next one already holds the ramp a frame earlier, which
-// this one meets at once. Those two slots are taken here, one addition and two
+// The slots are walked as falling indices, so that no slot needs a
+// wrap-around test. In a crescendo a quarter of the ramps lower only the slot
+// before: the next one already holds the ramp a frame earlier, which this one
+// meets at once. Those two slots are taken here, one addition and two
 // comparisons, without setting up the walk.
+//
+// Unless the write is at slot 0 or 1, a ramp runs down to slot 0 and on from
+// the top slot. A run that ended at slot 0 would take its last slots a vector
+// or a slot at a time, through branches no predictor learns. So the top slots
+// are copied in front of slot 0 (GainLine), where the walk goes on in whole
+// groups; the copy goes back before the walk reads the top slots themselves.
 template <class Lanes>
-[[gnu::always_inline]] inline void drawRampWith(float* gains, std::int32_t oldest, std::int32_t previous,
+[[gnu::always_inline]] inline void drawRampWith(GainLine& line, std::int32_t oldest, std::int32_t previous,
                                                 std::int32_t length, float g) noexcept {
+  constexpr std::int32_t kSpan = Lanes::kGroup * Lanes::kCount;  // the slots of one group
+  static_assert(kSpan <= GainLine::kMirror && (kSpan & (kSpan - 1)) == 0);
+  float* const gains = line.slots();
   const float d = static_cast<float>((1.0 - g) / (length - 1));
   float v = static_cast<float>(static_cast<double>(g) + d);
   if (v >= gains[previous]) return;
@@ -401,8 +416,32 @@ template <class Lanes>
   v = static_cast<float>(static_cast<double>(v) + d);
   std::int32_t from = previous == 0 ? length - 1 : previous - 1;
   if (v >= gains[from]) return;
+  if (from < oldest && from < length - GainLine::kMirror) {
+    // The copy of slot length + k lies at k, for k from -kMirror to -1. The
+    // first run takes whole groups down into it, stopping early only at the
+    // oldest slot's copy. It stays clear of the top slots themselves, so the
+    // whole copy can go back.
+    float* const top = gains + length - GainLine::kMirror;
+    // A vector at a time: as one block of bytes, GCC copies 16 at a time.
+    auto copy = [](float* to, const float* from) __attribute__((always_inline)) {
+      using VF = typename Lanes::F;
+#pragma GCC unroll 8
+      for (std::size_t k = 0; k < GainLine::kMirror * sizeof(float) / sizeof(VF); ++k) {
+        VF x;
+        __builtin_memcpy(&x, from + k * Lanes::kCount, sizeof x);
+        __builtin_memcpy(to + k * Lanes::kCount, &x, sizeof x);
+      }
+    };
+    copy(line.cell, top);
+    std::int32_t to = ((from + 1) & (kSpan - 1)) - kSpan;  // from - to + 1 slots, whole groups
+    if (to < oldest - length) to = oldest - length;
+    const bool goesOn = lowerToLineWith<Lanes>(gains, from, to, v, d);
+    copy(top, line.cell);
+    if (!goesOn || to == oldest - length) return;
+    from = length + to - 1;
+  }
   // One walk, entered again for the run from the top slot where the ramp
-  // wraps around: inlined once.
+  // wraps around without the copy: inlined once.
   std::int32_t to = from >= oldest ? oldest : 0;
   while (lowerToLineWith<Lanes>(gains, from, to, v, d) && to != oldest) {
     from = length - 1;
@@ -411,14 +450,14 @@ template <class Lanes>
 }
 
 // drawRamp with the eight-lane walk: only where eightLanesAvailable().
-void drawRampEightLanes(float* gains, std::int32_t oldest, std::int32_t previous, std::int32_t length,
+void drawRampEightLanes(GainLine& line, std::int32_t oldest, std::int32_t previous, std::int32_t length,
                         float g) noexcept;
 
 // Lowers the gains waiting from the slot previous back to the oldest slot
 // to a straight line rising from g (the gain just written after previous) to
 // 1.0 at oldest, in a delay of length slots. Out of line: ramps are drawn in
 // few frames.
-void drawRamp(float* gains, std::int32_t oldest, std::int32_t previous, std::int32_t length, float g) noexcept;
+void drawRamp(GainLine& line, std::int32_t oldest, std::int32_t previous, std::int32_t length, float g) noexcept;
 
 // The delay slots of one frame: write is written, read read, and previous is
 // the slot written one frame earlier, in a delay of length slots.
@@ -444,8 +483,8 @@ inline DelaySlots delaySlotsAt(std::int32_t read, std::int32_t length) noexcept 
 // The sections come as arrays, not pointers: GCC then addresses a frame
 // loop's four sections from the one object that holds them, instead of
 // keeping an address per section in registers it has too few of.
-template <std::size_t kSamples, std::size_t kGains>
-inline void writeWithRamp(float (&samples)[kSamples], float (&gains)[kGains], const DelaySlots& s, PairF y, float g,
+template <std::size_t kSamples>
+inline void writeWithRamp(float (&samples)[kSamples], GainLine& gains, const DelaySlots& s, PairF y, float g,
                           float previousGain) noexcept {
   __builtin_memcpy(&samples[2 * s.write], &y, sizeof y);
   gains[s.write] = g;
@@ -455,9 +494,8 @@ inline void writeWithRamp(float (&samples)[kSamples], float (&gains)[kGains], co
 // The same, reading the gain the slot before holds from the delay line. A loop
 // that writes a slot every frame can keep the gain it wrote last instead: no
 // ramp reaches the slot it starts from, so the slot before still holds it.
-template <std::size_t kSamples, std::size_t kGains>
-inline void writeWithRamp(float (&samples)[kSamples], float (&gains)[kGains], const DelaySlots& s, PairF y,
-                          float g) noexcept {
+template <std::size_t kSamples>
+inline void writeWithRamp(float (&samples)[kSamples], GainLine& gains, const DelaySlots& s, PairF y, float g) noexcept {
   writeWithRamp(samples, gains, s, y, g, gains[s.previous]);
 }
 

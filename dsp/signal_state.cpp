@@ -16,6 +16,6 @@ void SignalState::clearCaptures() noexcept {
 void SignalState::clearDelayLines() noexcept {
   for (int s = 0; s < dsp::kSections; ++s) {
     for (float& x : delaySamples[s]) x = 0.0f;
-    for (float& g : delayGain[s]) g = 1.0f;
+    for (float& g : delayGain[s].cell) g = 1.0f;
   }
 }

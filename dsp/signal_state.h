@@ -30,6 +30,20 @@ struct DynamicsState {
 
 enum Channel : int { kLeft = 0, kRight = 1, kChannels = 2 };
 
+// The gains waiting in one delay line, one per slot, behind room for a copy
+// of the top slots. A ramp usually runs from the slot before the write down
+// to slot 0 and on from the top slot: with the top slots copied in front of
+// slot 0, the ramp walks on past slot 0 in whole vectors instead of ending a
+// run there, and the copy goes back afterwards. Between ramps the room holds
+// nothing of meaning.
+struct GainLine {
+  static constexpr int kMirror = 32;  // at least the slots of one group of the widest walk
+  alignas(32) float cell[kMirror + kDelaySlots];
+  float* slots() noexcept { return cell + kMirror; }
+  float& operator[](std::int32_t slot) noexcept { return cell[kMirror + slot]; }
+  float operator[](std::int32_t slot) const noexcept { return cell[kMirror + slot]; }
+};
+
 // One band's filter history on one channel: the last two inputs and outputs.
 struct FilterMemory {
   float x1 = 0.0f;
@@ -89,7 +103,7 @@ struct SignalState {
   // Each slot's left and right samples side by side, so that a frame stores
   // and reads its pair with one access.
   float delaySamples[dsp::kSections][dsp::kDelaySlots * dsp::kChannels] = {};
-  float delayGain[dsp::kSections][dsp::kDelaySlots];
+  dsp::GainLine delayGain[dsp::kSections];
   std::int32_t delayPos = 0;
   dsp::FilterStep filterNewer, filterOlder;
   // Sums of blocks that ended while the editor held rmsOwner; the next

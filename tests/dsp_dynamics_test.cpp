@@ -378,9 +378,9 @@ TEST(Limiter, AttackComparesWithTheNextReleaseStep) {
 
 struct Section {
   float samples[dsp::kDelaySlots * dsp::kChannels] = {};
-  float gain[dsp::kDelaySlots];
+  dsp::GainLine gain;
   Section() {
-    for (float& g : gain) g = 1.0f;
+    for (float& g : gain.cell) g = 1.0f;
   }
 };
 
@@ -514,6 +514,33 @@ TEST(LookAheadRamp, LanesAtATimeMatchTheSlotBySlotWalk) {
     }
 }
 
+// The ramps of both walks: four lanes on every processor, eight where AVX2
+// is there.
+struct Ramp {
+  const char* name;
+  void (*draw)(dsp::GainLine&, std::int32_t, std::int32_t, std::int32_t, float) noexcept;
+};
+
+std::vector<Ramp> rampsToTest() {
+  std::vector<Ramp> ramps = {
+      {"four lanes", [](dsp::GainLine& line, std::int32_t oldest, std::int32_t previous, std::int32_t length,
+                        float g) noexcept { dsp::drawRampWith<dsp::FourLanes>(line, oldest, previous, length, g); }}};
+  if (dsp::eightLanesAvailable()) ramps.push_back({"eight lanes", dsp::drawRampEightLanes});
+  return ramps;
+}
+
+// A ramp as the steps read, on the gains of a whole delay: from the slot
+// before the write back to the oldest, one slot at a time across the wrap.
+void rampSlotBySlot(float* gains, const dsp::DelaySlots& slots, float g) {
+  const std::int32_t n = slots.length;
+  const float d = static_cast<float>((1.0 - g) / (n - 1));
+  float v = static_cast<float>(static_cast<double>(g) + d);
+  for (std::int32_t k = 0, j = slots.previous; k < n - 1 && v < gains[j]; ++k, j = j == 0 ? n - 1 : j - 1) {
+    gains[j] = v;
+    v = static_cast<float>(static_cast<double>(v) + d);
+  }
+}
+
 // Frame after frame, the delay's gains must be those of a delay whose every
 // ramp is walked slot by slot from the slot before the write back to the
 // oldest, across the wrap: over gain sequences that redraw ramps over ramps
@@ -544,33 +571,55 @@ TEST(LookAheadRamp, FramesMatchTheSlotBySlotDelay) {
                     int frame) { return frame % 600 < 300 ? g * (1.0 - 0.02 * r * r2) : (g < 1.0 ? g + 1e-3 : 1.0); }},
       {"above 1.0", [](double g, double r, double r2, int) { return r2 < 0.05 ? 1.0 + 1e-6 * r : g - 1e-7 * r; }},
   };
-  for (const Sequence& sequence : sequences) {
-    float expected[dsp::kDelaySlots];
-    for (float& g : expected) g = 1.0f;
-    Section s;
-    std::int32_t pos = 0;
-    double g = 1.0;
-    float previous = 1.0f;
-    for (int frame = 0; frame < 3000; ++frame) {
-      g = sequence.step(g, next(), next(), frame);
-      const float gain = static_cast<float>(g);
-      const dsp::DelaySlots slots = dsp::delaySlotsAt(pos, n);
-      expected[slots.write] = gain;
-      if (previous > gain) {
-        const float d = static_cast<float>((1.0 - gain) / (n - 1));
-        float v = static_cast<float>(static_cast<double>(gain) + d);
-        for (std::int32_t k = 0, j = slots.previous; k < n - 1 && v < expected[j]; ++k, j = j == 0 ? n - 1 : j - 1) {
-          expected[j] = v;
-          v = static_cast<float>(static_cast<double>(v) + d);
+  for (const Ramp& ramp : rampsToTest())
+    for (const Sequence& sequence : sequences) {
+      float expected[dsp::kDelaySlots];
+      for (float& g : expected) g = 1.0f;
+      Section s;
+      std::int32_t pos = 0;
+      double g = 1.0;
+      float previous = 1.0f;
+      for (int frame = 0; frame < 3000; ++frame) {
+        g = sequence.step(g, next(), next(), frame);
+        const float gain = static_cast<float>(g);
+        const dsp::DelaySlots slots = dsp::delaySlotsAt(pos, n);
+        expected[slots.write] = gain;
+        if (previous > gain) rampSlotBySlot(expected, slots, gain);
+        s.gain[slots.write] = gain;
+        if (previous > gain) ramp.draw(s.gain, slots.read, slots.previous, n, gain);
+        previous = gain;
+        for (std::int32_t k = 0; k < n; ++k) {
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(s.gain[k]), std::bit_cast<std::uint32_t>(expected[k]))
+              << ramp.name << " " << sequence.name << " frame " << frame << " slot " << k;
+        }
+        pos = pos + 1 == n ? 0 : pos + 1;
+      }
+    }
+}
+
+// A ramp that meets no lower gain ends at the oldest slot, wherever the
+// write is: a gain above 1.0 draws a falling line, which must not go on to
+// the gains written since, all above it. In a delay of 96 slots, unlike 440,
+// some ramps reach the oldest slot inside the top slots' copy.
+TEST(LookAheadRamp, EndsAtTheOldestSlotFromEveryWrite) {
+  for (const Ramp& ramp : rampsToTest()) {
+    for (const std::int32_t n : {dsp::kLookAheadLength, 96}) {
+      for (std::int32_t pos = 0; pos < n; ++pos) {
+        const dsp::DelaySlots slots = dsp::delaySlotsAt(pos, n);
+        const float gain = 1.2f;
+        float expected[dsp::kDelaySlots];
+        for (float& g : expected) g = 1.5f;
+        expected[slots.write] = gain;
+        rampSlotBySlot(expected, slots, gain);
+        Section s;
+        for (float& g : s.gain.cell) g = 1.5f;
+        s.gain[slots.write] = gain;
+        ramp.draw(s.gain, slots.read, slots.previous, n, gain);
+        for (std::int32_t k = 0; k < dsp::kDelaySlots; ++k) {
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(s.gain[k]), std::bit_cast<std::uint32_t>(expected[k]))
+              << ramp.name << " length " << n << " write " << slots.write << " slot " << k;
         }
       }
-      previous = gain;
-      dsp::writeWithRamp(s.samples, s.gain, slots, dsp::PairF{0.0f, 0.0f}, gain);
-      for (std::int32_t k = 0; k < n; ++k) {
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(s.gain[k]), std::bit_cast<std::uint32_t>(expected[k]))
-            << sequence.name << " frame " << frame << " slot " << k;
-      }
-      pos = pos + 1 == n ? 0 : pos + 1;
     }
   }
 }
