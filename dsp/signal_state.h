@@ -38,7 +38,7 @@ enum Channel : int { kLeft = 0, kRight = 1, kChannels = 2 };
 // nothing of meaning.
 struct GainLine {
   static constexpr int kMirror = 32;  // at least the slots of one group of the widest walk
-  alignas(32) float cell[kMirror + kDelaySlots];
+  float cell[kMirror + kDelaySlots];
   float* slots() noexcept { return cell + kMirror; }
   float& operator[](std::int32_t slot) noexcept { return cell[kMirror + slot]; }
   float operator[](std::int32_t slot) const noexcept { return cell[kMirror + slot]; }
