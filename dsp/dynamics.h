@@ -480,9 +480,10 @@ inline DelaySlots delaySlotsAt(std::int32_t read, std::int32_t length) noexcept 
 // (With length 1 the slot before is the write slot itself, and no ramp is
 // drawn.)
 //
-// The sections come as arrays, not pointers: GCC then addresses a frame
-// loop's four sections from the one object that holds them, instead of
-// keeping an address per section in registers it has too few of.
+// The sections come as an array and a GainLine, not pointers: GCC then
+// addresses a frame loop's four sections from the one object that holds
+// them, instead of keeping an address per section in registers it has too
+// few of.
 template <std::size_t kSamples>
 inline void writeWithRamp(float (&samples)[kSamples], GainLine& gains, const DelaySlots& s, PairF y, float g,
                           float previousGain) noexcept {
