@@ -76,12 +76,13 @@ const bool kEightLanes = eightLanesAvailable();
 
 }  // namespace
 
+void walkRampFourLanes(GainLine& line, std::int32_t oldest, std::int32_t from, std::int32_t length, float v,
+                       float d) noexcept {
+  walkRampWith<FourLanes>(line, oldest, from, length, v, d);
+}
+
 void drawRamp(GainLine& line, std::int32_t oldest, std::int32_t previous, std::int32_t length, float g) noexcept {
-  if (kEightLanes) {
-    drawRampEightLanes(line, oldest, previous, length, g);
-  } else {
-    drawRampWith<FourLanes>(line, oldest, previous, length, g);
-  }
+  drawRampWalking(kEightLanes ? walkRampEightLanes : walkRampFourLanes, line, oldest, previous, length, g);
 }
 
 BandScreens bandScreensOf(const CompressorSettings (&c)[kBands]) noexcept {

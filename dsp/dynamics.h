@@ -389,33 +389,48 @@ inline bool lowerToLine(float* gains, std::int32_t from, std::int32_t to, float&
 bool lowerToLineEightLanes(float* gains, std::int32_t from, std::int32_t to, float& v, float d) noexcept;
 bool eightLanesAvailable() noexcept;
 
-// drawRamp below with the walk of Lanes, inlined: a ramp is one call.
+// Where a ramp's walk goes on once its first two slots are taken: from the
+// slot from down, with the line at v there, rising by d a slot.
+struct RampWalk {
+  std::int32_t from;
+  float v, d;
+};
+
+// The first two slots of a ramp (drawRamp below). In a crescendo a quarter of
+// the ramps lower only the slot before: the next one already holds the ramp a
+// frame earlier, which this one meets at once. Those two slots are taken here,
+// one addition and two comparisons, without setting up the walk. Returns false
+// where the ramp ends there.
+inline bool startRamp(float* gains, std::int32_t oldest, std::int32_t previous, std::int32_t length, float g,
+                      RampWalk& walk) noexcept {
+  const float d = static_cast<float>((1.0 - g) / (length - 1));
+  float v = static_cast<float>(static_cast<double>(g) + d);
+  if (v >= gains[previous]) return false;
+  gains[previous] = v;
+  if (previous == oldest) return false;
+  v = static_cast<float>(static_cast<double>(v) + d);
+  const std::int32_t from = previous == 0 ? length - 1 : previous - 1;
+  if (v >= gains[from]) return false;
+  walk = {from, v, d};
+  return true;
+}
+
+// The rest of a ramp, from the slot from down to the oldest slot, with the
+// walk of Lanes, inlined.
 //
 // The slots are walked as falling indices, so that no slot needs a
-// wrap-around test. In a crescendo a quarter of the ramps lower only the slot
-// before: the next one already holds the ramp a frame earlier, which this one
-// meets at once. Those two slots are taken here, one addition and two
-// comparisons, without setting up the walk.
-//
-// Unless the write is at slot 0 or 1, a ramp runs down to slot 0 and on from
-// the top slot. A run that ended at slot 0 would take its last slots a vector
-// or a slot at a time, through branches no predictor learns. So the top slots
-// are copied in front of slot 0 (GainLine), where the walk goes on in whole
-// groups; the copy goes back before the walk reads the top slots themselves.
+// wrap-around test. Unless the write is at slot 0 or 1, a ramp runs down to
+// slot 0 and on from the top slot. A run that ended at slot 0 would take its
+// last slots a vector or a slot at a time, through branches no predictor
+// learns. So the top slots are copied in front of slot 0 (GainLine), where the
+// walk goes on in whole groups; the copy goes back before the walk reads the
+// top slots themselves.
 template <class Lanes>
-[[gnu::always_inline]] inline void drawRampWith(GainLine& line, std::int32_t oldest, std::int32_t previous,
-                                                std::int32_t length, float g) noexcept {
+[[gnu::always_inline]] inline void walkRampWith(GainLine& line, std::int32_t oldest, std::int32_t from,
+                                                std::int32_t length, float v, float d) noexcept {
   constexpr std::int32_t kSpan = Lanes::kGroup * Lanes::kCount;  // the slots of one group
   static_assert(kSpan <= GainLine::kMirror && (kSpan & (kSpan - 1)) == 0);
   float* const gains = line.slots();
-  const float d = static_cast<float>((1.0 - g) / (length - 1));
-  float v = static_cast<float>(static_cast<double>(g) + d);
-  if (v >= gains[previous]) return;
-  gains[previous] = v;
-  if (previous == oldest) return;
-  v = static_cast<float>(static_cast<double>(v) + d);
-  std::int32_t from = previous == 0 ? length - 1 : previous - 1;
-  if (v >= gains[from]) return;
   if (from < oldest && from < length - GainLine::kMirror) {
     // The copy of slot length + k lies at k, for k from -kMirror to -1. The
     // first run takes whole groups down into it, stopping early only at the
@@ -449,9 +464,24 @@ template <class Lanes>
   }
 }
 
-// drawRamp with the eight-lane walk: only where eightLanesAvailable().
-void drawRampEightLanes(GainLine& line, std::int32_t oldest, std::int32_t previous, std::int32_t length,
-                        float g) noexcept;
+// The walks out of line, each in its own function: a ramp that ends in its
+// first two slots then calls neither, and so saves none of the registers a
+// walk takes (on 64-bit Windows the caller of any function with many vector
+// values pays for saving half the vector registers). The eight-lane one only
+// where eightLanesAvailable().
+using RampWalker = void (*)(GainLine& line, std::int32_t oldest, std::int32_t from, std::int32_t length, float v,
+                            float d) noexcept;
+void walkRampFourLanes(GainLine& line, std::int32_t oldest, std::int32_t from, std::int32_t length, float v,
+                       float d) noexcept;
+void walkRampEightLanes(GainLine& line, std::int32_t oldest, std::int32_t from, std::int32_t length, float v,
+                        float d) noexcept;
+
+// drawRamp with the walk given.
+inline void drawRampWalking(RampWalker walk, GainLine& line, std::int32_t oldest, std::int32_t previous,
+                            std::int32_t length, float g) noexcept {
+  RampWalk w;
+  if (startRamp(line.slots(), oldest, previous, length, g, w)) walk(line, oldest, w.from, length, w.v, w.d);
+}
 
 // Lowers the gains waiting from the slot previous back to the oldest slot
 // to a straight line rising from g (the gain just written after previous) to

@@ -31,9 +31,9 @@ bool lowerToLineEightLanes(float* gains, std::int32_t from, std::int32_t to, flo
   return lowerToLineWith<EightLanes>(gains, from, to, v, d);
 }
 
-void drawRampEightLanes(GainLine& line, std::int32_t oldest, std::int32_t previous, std::int32_t length,
-                        float g) noexcept {
-  drawRampWith<EightLanes>(line, oldest, previous, length, g);
+void walkRampEightLanes(GainLine& line, std::int32_t oldest, std::int32_t from, std::int32_t length, float v,
+                        float d) noexcept {
+  walkRampWith<EightLanes>(line, oldest, from, length, v, d);
 }
 
 }  // namespace dsp
@@ -42,9 +42,9 @@ namespace dsp {
 bool lowerToLineEightLanes(float* gains, std::int32_t from, std::int32_t to, float& v, float d) noexcept {
   return lowerToLine(gains, from, to, v, d);
 }
-void drawRampEightLanes(GainLine& line, std::int32_t oldest, std::int32_t previous, std::int32_t length,
-                        float g) noexcept {
-  drawRampWith<FourLanes>(line, oldest, previous, length, g);
+void walkRampEightLanes(GainLine& line, std::int32_t oldest, std::int32_t from, std::int32_t length, float v,
+                        float d) noexcept {
+  walkRampFourLanes(line, oldest, from, length, v, d);
 }
 }  // namespace dsp
 #endif

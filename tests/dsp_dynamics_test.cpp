@@ -518,14 +518,16 @@ TEST(LookAheadRamp, LanesAtATimeMatchTheSlotBySlotWalk) {
 // is there.
 struct Ramp {
   const char* name;
-  void (*draw)(dsp::GainLine&, std::int32_t, std::int32_t, std::int32_t, float) noexcept;
+  dsp::RampWalker walk;
+
+  void draw(dsp::GainLine& line, std::int32_t oldest, std::int32_t previous, std::int32_t length, float g) const {
+    dsp::drawRampWalking(walk, line, oldest, previous, length, g);
+  }
 };
 
 std::vector<Ramp> rampsToTest() {
-  std::vector<Ramp> ramps = {
-      {"four lanes", [](dsp::GainLine& line, std::int32_t oldest, std::int32_t previous, std::int32_t length,
-                        float g) noexcept { dsp::drawRampWith<dsp::FourLanes>(line, oldest, previous, length, g); }}};
-  if (dsp::eightLanesAvailable()) ramps.push_back({"eight lanes", dsp::drawRampEightLanes});
+  std::vector<Ramp> ramps = {{"four lanes", dsp::walkRampFourLanes}};
+  if (dsp::eightLanesAvailable()) ramps.push_back({"eight lanes", dsp::walkRampEightLanes});
   return ramps;
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fails if the project's own object code uses AVX anywhere but in the ramp's
-# eight-lane copy (the ramp and its walk), which the effect calls only after
+# eight-lane copy (the ramp's walk), which the effect calls only after
 # the processor has reported AVX2: everything else must run on a processor
 # with SSE2 alone
 # (runs natively):
@@ -10,7 +10,7 @@ set -euo pipefail
 source "$(dirname "$0")/disassembly.sh"
 objdump="$1" library="$2"
 IFS=';' read -r -a objects <<<"${3:-}"
-allowed='lowerToLineEightLanes|drawRampEightLanes'
+allowed='lowerToLineEightLanes|walkRampEightLanes'
 total=0
 seen=0
 report=""
