@@ -26,16 +26,15 @@ struct LogTable {
 };
 const LogTable kLogTable;
 
-}  // namespace
-
 // x = 2^e m with m in [1, 2), and c the table point at or below m, so that
 // log10 x = e log10 2 + log10 c + log10(m / c): three terms that are never
 // negative, so their roundings add up without cancelling. ln(m / c) = 2
 // atanh(s), s = (m - c) / (m + c) < 1/129 (m - c is exact), so z = s^2 <
 // 2^-14 and four terms of the series leave less than 2^-56: a few units in
 // the last place in all, far inside 2^-49. A short series keeps the attack's
-// wait for its rate short.
-double quickLog10(double x) noexcept {
+// wait for its rate short. Inlined into the rates below: their wait is
+// shorter still without the call.
+[[gnu::always_inline]] inline double quickLog10Of(double x) noexcept {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
   const int e = static_cast<int>(bits >> 52) - 1023;
   const std::uint64_t mantissa = bits & 0x000FFFFFFFFFFFFFull;
@@ -51,12 +50,18 @@ double quickLog10(double x) noexcept {
   return (e * kLog10Of2 + kLogTable.log10Of[i]) + lnRatio * kInvLn10;
 }
 
+}  // namespace
+
+double quickLog10(double x) noexcept { return quickLog10Of(x); }
+
 float bandAttackRate(double x, float target, std::int32_t m) noexcept {
-  return attackReleaseRate(x, target, [m](double level) { return level * m * kReleaseDenominator; });
+  return attackReleaseRate(
+      x, target, [m](double level) { return level * m * kReleaseDenominator; }, quickLog10Of);
 }
 
 float limiterAttackRate(double x, float target, float releaseLengthLM) noexcept {
-  return attackReleaseRate(x, target, [releaseLengthLM](double level) { return level * releaseLengthLM; });
+  return attackReleaseRate(
+      x, target, [releaseLengthLM](double level) { return level * releaseLengthLM; }, quickLog10Of);
 }
 
 // Asked here, in code built for every processor, not in the AVX2 file.

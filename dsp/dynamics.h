@@ -64,11 +64,12 @@ inline bool roundsToFloatWithin(double v, double delta) noexcept {
 // L differing by less than 2^-48 of itself moves the rate by less than the
 // bound below (which leaves the rounding of both computations a wide
 // margin), so only there is the exact one needed.
-template <class Denominator>
-inline float attackReleaseRate(double x, float target, Denominator denominator) noexcept {
+template <class Denominator, class QuickLog = double (*)(double) noexcept>
+inline float attackReleaseRate(double x, float target, Denominator denominator,
+                               QuickLog quickLog = quickLog10) noexcept {
   const double a = 1.0 - target;
   const double b = (static_cast<double>(target) + 1.0) * kReleaseOffset;
-  const double share = a / denominator(quickLog10(x));
+  const double share = a / denominator(quickLog(x));
   const double rate = share + b;
   const double bound = (share < 0.0 ? -share : share) * 0x1p-43 + (rate < 0.0 ? -rate : rate) * 0x1p-50;
   if (roundsToFloatWithin(rate, bound)) return static_cast<float>(rate);
