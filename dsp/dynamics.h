@@ -467,9 +467,9 @@ template <class Lanes>
 
 // The walks out of line, each in its own function: a ramp that ends in its
 // first two slots then calls neither, and so saves none of the registers a
-// walk takes (on 64-bit Windows the caller of any function with many vector
-// values pays for saving half the vector registers). The eight-lane one only
-// where eightLanesAvailable().
+// walk takes (on 64-bit Windows a function that keeps many vector values
+// saves and restores the vector registers the convention has a callee keep).
+// The eight-lane one only where eightLanesAvailable().
 using RampWalker = void (*)(GainLine& line, std::int32_t oldest, std::int32_t from, std::int32_t length, float v,
                             float d) noexcept;
 void walkRampFourLanes(GainLine& line, std::int32_t oldest, std::int32_t from, std::int32_t length, float v,
