@@ -172,13 +172,47 @@ void finishBlock(SignalState& s, const BlockCarry& carry, const BlockPlan& plan)
 constexpr int kLeftLane = 0;
 constexpr int kRightLane = 1;
 
-inline PairD widen(PairF x) noexcept { return __builtin_convertvector(x, PairD); }
-inline PairF narrow(PairD x) noexcept { return __builtin_convertvector(x, PairF); }
+// In registers a pair lives in the low lanes of a quad, as a conversion from
+// double leaves it; the upper lanes are 0 and no result reads them. Held as a
+// PairF, GCC clears the upper lanes again before every instruction that reads
+// the whole register, which put an extra instruction into the filters' chain
+// from one frame to the next. Pairs in memory (the band frames, the delay
+// lines) stay PairF.
+inline QuadF narrowToLow(PairD x) noexcept {
+#if defined(__SSE2__)
+  return std::bit_cast<QuadF>(_mm_cvtpd_ps(std::bit_cast<__m128d>(x)));
+#else
+  const PairF p = __builtin_convertvector(x, PairF);
+  return QuadF{p[0], p[1], 0.0f, 0.0f};
+#endif
+}
+
+inline PairD widenLow(QuadF x) noexcept {
+#if defined(__SSE2__)
+  return std::bit_cast<PairD>(_mm_cvtps_pd(std::bit_cast<__m128>(x)));
+#else
+  return PairD{x[0], x[1]};
+#endif
+}
+
+// The pair at p in the low lanes.
+inline QuadF lowAt(const float* p) noexcept {
+#if defined(__SSE2__)
+  return std::bit_cast<QuadF>(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+#else
+  return QuadF{p[0], p[1], 0.0f, 0.0f};
+#endif
+}
+
+inline PairF lowPair(QuadF x) noexcept { return __builtin_shufflevector(x, x, 0, 1); }
+
+// Two pairs side by side: the first's lanes, then the second's.
+inline QuadF join(QuadF a, QuadF b) noexcept { return __builtin_shufflevector(a, b, 0, 1, 4, 5); }
 
 // Non-finite samples are silence on the signal path: one NaN or infinity in a
 // filter, compressor or delay would otherwise stay there for good. x - x is 0
 // exactly for every finite x and NaN otherwise.
-inline PairF finitePairOrZero(PairF x) noexcept { return (x - x) == 0.0f ? x : PairF{0.0f, 0.0f}; }
+inline QuadF finiteOrZero(QuadF x) noexcept { return (x - x) == 0.0f ? x : QuadF{}; }
 
 // Each lane's magnitude, its sign bit cleared in the vector register itself,
 // so the lanes never leave it.
@@ -188,17 +222,15 @@ inline F magnitudes(F x) noexcept {
 }
 
 // The larger magnitude of a pair.
-inline float peakOf(PairF x) noexcept {
-  const PairF a = magnitudes<PairF, PairU>(x);
+inline float peakOf(QuadF x) noexcept {
+  const QuadF a = magnitudes<QuadF, QuadU>(x);
   return a[kLeftLane] > a[kRightLane] ? a[kLeftLane] : a[kRightLane];
 }
 
-inline QuadF join(PairF a, PairF b) noexcept { return __builtin_shufflevector(a, b, 0, 1, 2, 3); }
-
 // Whether any lane of the three bands' pairs is NaN or infinite: one test the
 // filters branch on, so that their loop-carried outputs need not pass through
-// the select of finitePairOrZero on every frame.
-inline bool anyNonFinite(const PairF (&y)[kBands]) noexcept {
+// the select of finiteOrZero on every frame.
+inline bool anyNonFinite(const QuadF (&y)[kBands]) noexcept {
   const QuadF highMid = join(y[0], y[1]);
   const QuadF low = join(y[2], y[2]);
   return laneBits(((highMid - highMid) == 0.0f) & ((low - low) == 0.0f)) != 0xF;
@@ -206,7 +238,7 @@ inline bool anyNonFinite(const PairF (&y)[kBands]) noexcept {
 
 // peakOf of the three bands' pairs in lanes 0 to 2; lane 3 repeats the Low
 // band's.
-inline QuadF peaksOf(const PairF (&y)[kBands]) noexcept {
+inline QuadF peaksOf(const QuadF (&y)[kBands]) noexcept {
   const QuadF highMid = magnitudes<QuadF, QuadU>(join(y[0], y[1]));
   const QuadF low = magnitudes<QuadF, QuadU>(join(y[2], y[2]));
   const QuadF left = __builtin_shufflevector(highMid, low, 0, 2, 4, 6);
@@ -256,7 +288,7 @@ struct FrameLocals {
   DynamicsState limiter;
   // The High and Mid entries in one vector, the Low and master entries in the other.
   ExtremesOfTwo captures[kSections / 2];
-  PairF sumSquares;
+  QuadF sumSquares;  // the pair in the low lanes
   PairF lastMixed;
   std::int32_t pos;
   float gain;
@@ -279,7 +311,7 @@ struct FrameLocals {
   locals.captures[0] = carry.captures[0];
   locals.captures[1] = carry.captures[1];
   locals.limiter = s.limiter;
-  locals.sumSquares = PairF{carry.sumSquares[kLeft], carry.sumSquares[kRight]};
+  locals.sumSquares = QuadF{carry.sumSquares[kLeft], carry.sumSquares[kRight], 0.0f, 0.0f};
   locals.lastMixed = PairF{0.0f, 0.0f};
   locals.pos = s.delayPos;
   locals.gain = carry.gain;
@@ -307,15 +339,15 @@ struct BandFrame {
                                             History& older, const float* inL, const float* inR, std::int32_t i,
                                             BandFrame& out) noexcept {
   const BandTerms& band = terms.band;
-  const PairF x = finitePairOrZero(PairF{inL[i], inR[i]});
-  const PairD xd = widen(x);
+  const PairD xd = widenLow(finiteOrZero(QuadF{inL[i], inR[i], 0.0f, 0.0f}));
+  QuadF y[kBands];
   // One band, with its index a constant, so that its state and coefficients
   // sit at fixed places and the three bands' chains of dependent operations
   // overlap.
   auto runBand = [&](auto index) __attribute__((always_inline)) {
     constexpr int b = decltype(index)::value;
-    PairF y = {0.0f, 0.0f};
-    if (band.bandOn[b]) {
+    QuadF yb = {};
+    if (__builtin_expect(band.bandOn[b], 1)) {
       // The band's section, lane by lane: its terms summed in this fixed
       // order in double with the denormal guard, stored as float. The Mid
       // numerator's middle coefficient is 0: leaving out its product can
@@ -324,27 +356,28 @@ struct BandFrame {
       PairD sum = band.b2[b] * older.x;
       if constexpr (b != kMidBand) sum = sum + band.b1[b] * newer.x;
       sum = sum + band.b0[b] * xd - band.a1 * newer.y[b] - band.a2 * older.y[b] + band.denormalGuard;
-      y = narrow(sum);
+      yb = narrowToLow(sum);
     }
-    older.y[b] = widen(y);
-    out.y[b] = y;
+    older.y[b] = widenLow(yb);
+    y[b] = yb;
   };
   runBand(std::integral_constant<int, 0>{});
   runBand(std::integral_constant<int, 1>{});
   runBand(std::integral_constant<int, 2>{});
   older.x = xd;
   // An overflowing section outputs and remembers 0, so it recovers at once.
-  if (__builtin_expect(anyNonFinite(out.y), 0)) {
+  if (__builtin_expect(anyNonFinite(y), 0)) {
     for (int b = 0; b < kBands; ++b) {
-      out.y[b] = finitePairOrZero(out.y[b]);
-      older.y[b] = widen(out.y[b]);
+      y[b] = finiteOrZero(y[b]);
+      older.y[b] = widenLow(y[b]);
     }
   }
+  for (int b = 0; b < kBands; ++b) out.y[b] = lowPair(y[b]);
 
   // The compressors: one screen for the three bands, then each band's attack
   // where the screen let its peak through, and its release step.
   DynamicsState(&c)[kBands] = locals.compressor;
-  const QuadF p = peaksOf(out.y);
+  const QuadF p = peaksOf(y);
   const int attacks = bandsThatMayAttack(p, QuadF{c[0].gain, c[1].gain, c[2].gain, 1.0f}, band.screens);
   if (__builtin_expect(attacks != 0, 0)) {
     if ((attacks & 1) != 0) compressorAttack(c[0], band.compressor[0], band.release, p[0]);
@@ -379,20 +412,22 @@ template <bool kDelayed, bool kDither, bool kNormalize>
       mixSum += widenPairAt(&state.delaySamples[b][kChannels * locals.pos]) * both(state.delayGain[b][locals.pos]) *
                 terms.band.mix[b];
     } else {
-      mixSum += widen(bands.y[b]) * both(bands.gain[b]) * terms.band.mix[b];
+      mixSum += widenPairAt(&bands.y[b][0]) * both(bands.gain[b]) * terms.band.mix[b];
     }
   };
   mixBand(std::integral_constant<int, 0>{});
   mixBand(std::integral_constant<int, 1>{});
   mixBand(std::integral_constant<int, 2>{});
 
-  const PairF mixed = finitePairOrZero(narrow(mixSum));
+  const QuadF mixed = finiteOrZero(narrowToLow(mixSum));
   limiterStep(locals.limiter, plan.limiterThreshold, terms.band.limiterLM, peakOf(mixed));
   // New extremes are rare once a block is under way: one test for all of them.
   ExtremesOfTwo& highMidCaptures = locals.captures[0];
   ExtremesOfTwo& lowMasterCaptures = locals.captures[1];
-  const QuadF highMid = join(bands.y[0], bands.y[1]);
-  const QuadF lowMaster = join(bands.y[2], mixed);
+  QuadF highMid;
+  static_assert(sizeof highMid == sizeof bands.y[0] + sizeof bands.y[1]);
+  __builtin_memcpy(&highMid, &bands.y[0], sizeof highMid);
+  const QuadF lowMaster = join(lowAt(&bands.y[2][0]), mixed);
   const QuadMask aboveHighMid = highMid > highMidCaptures.max;
   const QuadMask belowHighMid = highMid < highMidCaptures.min;
   const QuadMask aboveLowMaster = lowMaster > lowMasterCaptures.max;
@@ -405,41 +440,43 @@ template <bool kDelayed, bool kDither, bool kNormalize>
     highMidCaptures.take(highMid, aboveHighMid, belowHighMid, QuadF{gainHigh, gainHigh, gainMid, gainMid});
     lowMasterCaptures.take(lowMaster, aboveLowMaster, belowLowMaster, QuadF{gainLow, gainLow, gainMaster, gainMaster});
   }
-  PairF delayed;
+  QuadF delayed;
   if constexpr (kDelayed) {
-    writeDelayed<kMasterSection>(state, slots, mixed, locals.limiter.gain, locals.lastGain[kMasterSection]);
-    delayed = readDelayed<kMasterSection>(state, locals.pos) * state.delayGain[kMasterSection][locals.pos];
+    writeDelayed<kMasterSection>(state, slots, lowPair(mixed), locals.limiter.gain, locals.lastGain[kMasterSection]);
+    delayed = lowAt(&state.delaySamples[kMasterSection][kChannels * locals.pos]) *
+              state.delayGain[kMasterSection][locals.pos];
   } else {
     delayed = mixed * locals.limiter.gain;
-    locals.lastMixed = mixed;
+    locals.lastMixed = lowPair(mixed);
   }
 
   // applyOutputGain, lane by lane.
-  PairF out;
+  QuadF out;
   if constexpr (kDither) {
     const std::uint32_t r1 = locals.dither.draw() % kDitherSteps;
     const std::uint32_t r2 = locals.dither.draw() % kDitherSteps;
     const PairD noise = PairD{static_cast<double>(r1), static_cast<double>(r2)} * static_cast<double>(kDitherStep);
-    out = narrow(noise + widen(delayed) * static_cast<double>(locals.gain) - static_cast<double>(kDitherOffset));
+    out =
+        narrowToLow(noise + widenLow(delayed) * static_cast<double>(locals.gain) - static_cast<double>(kDitherOffset));
   } else {
     out = delayed * locals.gain;
   }
   // An output gain from a working value far outside its range can carry a
   // sample past the float range.
-  out = finitePairOrZero(out);
+  out = finiteOrZero(out);
   float l = out[kLeftLane];
   float r = out[kRightLane];
   if constexpr (kNormalize) {
     if (normalizeFrame(peakOf(delayed), plan.ceiling, locals.gain, l, r)) {
       locals.gainLowered = true;
-      out = PairF{l, r};
+      out = QuadF{l, r, 0.0f, 0.0f};
     }
   }
 
   outL[i] = l;
   outR[i] = r;
-  const PairD outD = widen(out);
-  locals.sumSquares = narrow(widen(locals.sumSquares) + outD * outD);
+  const PairD outD = widenLow(out);
+  locals.sumSquares = narrowToLow(widenLow(locals.sumSquares) + outD * outD);
 
   if constexpr (kDelayed) {
     locals.previous = locals.write;
