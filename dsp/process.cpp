@@ -1,5 +1,6 @@
 #include "dsp/process.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -392,6 +393,15 @@ struct BandFrame {
   out.gain[2] = c[2].gain;
 }
 
+// Each draw's noise, r x the dither step: exact in double (9 bits times 24),
+// so the table holds the bits the multiplication gives, without the two
+// conversions and the multiplication in every frame.
+constexpr auto kDitherNoise = [] {
+  std::array<double, kDitherSteps> noise{};
+  for (std::uint32_t r = 0; r < kDitherSteps; ++r) noise[r] = static_cast<double>(r) * static_cast<double>(kDitherStep);
+  return noise;
+}();
+
 // The rest of frame i: the band delays and their ramps, the mix, the limiter,
 // the master delay and the output stage.
 template <bool kDelayed, bool kDither, bool kNormalize>
@@ -455,7 +465,7 @@ template <bool kDelayed, bool kDither, bool kNormalize>
   if constexpr (kDither) {
     const std::uint32_t r1 = locals.dither.draw() % kDitherSteps;
     const std::uint32_t r2 = locals.dither.draw() % kDitherSteps;
-    const PairD noise = PairD{static_cast<double>(r1), static_cast<double>(r2)} * static_cast<double>(kDitherStep);
+    const PairD noise = PairD{kDitherNoise[r1], kDitherNoise[r2]};
     out =
         narrowToLow(noise + widenLow(delayed) * static_cast<double>(locals.gain) - static_cast<double>(kDitherOffset));
   } else {
