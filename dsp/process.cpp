@@ -332,13 +332,14 @@ struct BandFrame {
   float gain[kBands];
 };
 
-// The band stage of one frame: the three band filters and compressors on
-// sample i of the inputs. The histories come in as the newer and older
-// values, and the frame's own values replace the older ones: called twice
-// with the roles swapped, the histories shift without a copy.
-[[gnu::always_inline]] inline void runBands(const FrameTerms& terms, FrameLocals& locals, const History& newer,
-                                            History& older, const float* inL, const float* inR, std::int32_t i,
-                                            BandFrame& out) noexcept {
+// The band filters of one frame on sample i of the inputs: each band's pair,
+// and the three bands' peaks for the compressors. The histories come in as
+// the newer and older values, and the frame's own values replace the older
+// ones: called twice with the roles swapped, the histories shift without a
+// copy.
+[[gnu::always_inline]] inline void runFilters(const FrameTerms& terms, const History& newer, History& older,
+                                              const float* inL, const float* inR, std::int32_t i, BandFrame& out,
+                                              QuadF& peak) noexcept {
   const BandTerms& band = terms.band;
   const PairD xd = widenLow(finiteOrZero(QuadF{inL[i], inR[i], 0.0f, 0.0f}));
   QuadF y[kBands];
@@ -374,11 +375,16 @@ struct BandFrame {
     }
   }
   for (int b = 0; b < kBands; ++b) out.y[b] = lowPair(y[b]);
+  peak = peaksOf(y);
+}
 
-  // The compressors: one screen for the three bands, then each band's attack
-  // where the screen let its peak through, and its release step.
+// The band compressors of one frame on the peaks p: one screen for the three
+// bands, then each band's attack where the screen let its peak through, and
+// its release step.
+[[gnu::always_inline]] inline void runCompressors(const FrameTerms& terms, FrameLocals& locals, QuadF p,
+                                                  BandFrame& out) noexcept {
+  const BandTerms& band = terms.band;
   DynamicsState(&c)[kBands] = locals.compressor;
-  const QuadF p = peaksOf(y);
   const int attacks = bandsThatMayAttack(p, QuadF{c[0].gain, c[1].gain, c[2].gain, 1.0f}, band.screens);
   if (__builtin_expect(attacks != 0, 0)) {
     if ((attacks & 1) != 0) compressorAttack(c[0], band.compressor[0], band.release, p[0]);
@@ -541,7 +547,16 @@ template <bool kDelayed>
 // rest computes, so the order changes no value; apart, each pass's chains of
 // dependent operations (the filters and release steps, then the ramps and the
 // limiter) are not held up by the other's attacks and branches.
+//
+// In the band stage the filters run kLead frames ahead of the compressors;
+// the filters depend on nothing the compressors compute. An attack's
+// branch is hard to predict, and it waits for the frame's peaks. With the
+// filters ahead, the peaks are there when the branch comes, so it resolves
+// sooner, and the filters' work on the next frames lies before it in program
+// order, where a misprediction does not throw it away.
 constexpr std::int32_t kChunk = 128;
+constexpr std::int32_t kLead = 2;
+static_assert(kLead % 2 == 0, "the filters alternate the histories' roles in pairs of frames");
 
 template <bool kDelayed, bool kDither, bool kNormalize>
 [[gnu::noinline]] void runFramesAs(SignalState& state, const BlockPlan& plan, BlockCarry& carry, const float* inL,
@@ -552,15 +567,27 @@ template <bool kDelayed, bool kDither, bool kNormalize>
   for (std::int32_t start = 0; start < frames; start += kChunk) {
     const std::int32_t n = frames - start < kChunk ? frames - start : kChunk;
     BandFrame bands[kChunk];
-    std::int32_t k = 0;
-    for (; k + 1 < n; k += 2) {
-      runBands(terms, locals, newer, older, inL, inR, start + k, bands[k]);
-      runBands(terms, locals, older, newer, inL, inR, start + k + 1, bands[k + 1]);
+    QuadF peaks[kChunk];
+    auto filters = [&](std::int32_t f, const History& from, History& to) __attribute__((always_inline)) {
+      runFilters(terms, from, to, inL, inR, start + f, bands[f], peaks[f]);
+    };
+    std::int32_t f = 0;
+    for (; f + 1 < n && f < kLead; f += 2) {
+      filters(f, newer, older);
+      filters(f + 1, older, newer);
     }
-    if (k < n) {
-      runBands(terms, locals, newer, older, inL, inR, start + k, bands[k]);
+    std::int32_t k = 0;
+    for (; f + 1 < n; f += 2, k += 2) {
+      filters(f, newer, older);
+      runCompressors(terms, locals, peaks[k], bands[k]);
+      filters(f + 1, older, newer);
+      runCompressors(terms, locals, peaks[k + 1], bands[k + 1]);
+    }
+    if (f < n) {
+      filters(f, newer, older);
       std::swap(newer, older);
     }
+    for (; k < n; ++k) runCompressors(terms, locals, peaks[k], bands[k]);
     for (k = 0; k < n; ++k)
       runMaster<kDelayed, kDither, kNormalize>(state, terms, locals, bands[k], outL, outR, start + k);
   }
