@@ -201,9 +201,14 @@ inline QuadF lowAt(const float* p) noexcept {
 #if defined(__SSE2__)
   return std::bit_cast<QuadF>(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
 #else
-  return QuadF{p[0], p[1], 0.0f, 0.0f};
+  PairF x;
+  __builtin_memcpy(&x, p, sizeof x);
+  return QuadF{x[0], x[1], 0.0f, 0.0f};
 #endif
 }
+
+// The two floats of a pair in memory, left then right, for the loads above.
+inline const float* floatsOf(const PairF& p) noexcept { return reinterpret_cast<const float*>(&p); }
 
 inline PairF lowPair(QuadF x) noexcept { return __builtin_shufflevector(x, x, 0, 1); }
 
@@ -428,7 +433,7 @@ template <bool kDelayed, bool kDither, bool kNormalize>
       mixSum += widenPairAt(&state.delaySamples[b][kChannels * locals.pos]) * both(state.delayGain[b][locals.pos]) *
                 terms.band.mix[b];
     } else {
-      mixSum += widenPairAt(&bands.y[b][0]) * both(bands.gain[b]) * terms.band.mix[b];
+      mixSum += widenPairAt(floatsOf(bands.y[b])) * both(bands.gain[b]) * terms.band.mix[b];
     }
   };
   mixBand(std::integral_constant<int, 0>{});
@@ -443,7 +448,7 @@ template <bool kDelayed, bool kDither, bool kNormalize>
   QuadF highMid;
   static_assert(sizeof highMid == sizeof bands.y[0] + sizeof bands.y[1]);
   __builtin_memcpy(&highMid, &bands.y[0], sizeof highMid);
-  const QuadF lowMaster = join(lowAt(&bands.y[2][0]), mixed);
+  const QuadF lowMaster = join(lowAt(floatsOf(bands.y[2])), mixed);
   const QuadMask aboveHighMid = highMid > highMidCaptures.max;
   const QuadMask belowHighMid = highMid < highMidCaptures.min;
   const QuadMask aboveLowMaster = lowMaster > lowMasterCaptures.max;
