@@ -261,14 +261,6 @@ inline void writeDelayed(SignalState& state, const DelaySlots& s, PairF y, float
   lastGain = g;
 }
 
-// The pair waiting at the oldest slot of a section.
-template <int kSection>
-inline PairF readDelayed(const SignalState& state, std::int32_t pos) noexcept {
-  PairF y;
-  __builtin_memcpy(&y, &state.delaySamples[kSection][kChannels * pos], sizeof y);
-  return y;
-}
-
 constexpr int kMidBand = 1;
 
 // The block's terms as the frame loop reads them. The band terms are read
