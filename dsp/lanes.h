@@ -23,18 +23,44 @@ typedef std::uint32_t PairU __attribute__((vector_size(8)));
 
 inline PairD both(double x) noexcept { return PairD{x, x}; }
 
-// The pair of floats at p, each widened to double. Converting a pair loaded
-// into a PairF, GCC widens its lanes one at a time; one conversion takes both
-// straight from memory.
-inline PairD widenPairAt(const float* p) noexcept {
+// In registers a pair lives in the low lanes of a quad, as a conversion from
+// double leaves it; the upper lanes are 0 and no result reads them. Held as a
+// PairF, GCC clears the upper lanes again before every instruction that reads
+// the whole register, which put an extra instruction into the filters' chain
+// from one frame to the next. Pairs in memory (the band frames, the delay
+// lines) stay PairF.
+inline QuadF narrowToLow(PairD x) noexcept {
 #if defined(__SSE2__)
-  return std::bit_cast<PairD>(_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)))));
+  return std::bit_cast<QuadF>(_mm_cvtpd_ps(std::bit_cast<__m128d>(x)));
+#else
+  const PairF p = __builtin_convertvector(x, PairF);
+  return QuadF{p[0], p[1], 0.0f, 0.0f};
+#endif
+}
+
+inline PairD widenLow(QuadF x) noexcept {
+#if defined(__SSE2__)
+  return std::bit_cast<PairD>(_mm_cvtps_pd(std::bit_cast<__m128>(x)));
+#else
+  return PairD{x[0], x[1]};
+#endif
+}
+
+// The pair at p in the low lanes.
+inline QuadF lowAt(const float* p) noexcept {
+#if defined(__SSE2__)
+  return std::bit_cast<QuadF>(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
 #else
   PairF x;
   __builtin_memcpy(&x, p, sizeof x);
-  return __builtin_convertvector(x, PairD);
+  return QuadF{x[0], x[1], 0.0f, 0.0f};
 #endif
 }
+
+// The pair of floats at p, each widened to double, by one conversion straight
+// from memory: converting a pair loaded into a PairF, GCC widens its lanes one
+// at a time.
+inline PairD widenPairAt(const float* p) noexcept { return widenLow(lowAt(p)); }
 
 // One bit per lane, lane 0 in bit 0.
 inline int laneBits(QuadMask m) noexcept {

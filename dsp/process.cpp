@@ -173,40 +173,6 @@ void finishBlock(SignalState& s, const BlockCarry& carry, const BlockPlan& plan)
 constexpr int kLeftLane = 0;
 constexpr int kRightLane = 1;
 
-// In registers a pair lives in the low lanes of a quad, as a conversion from
-// double leaves it; the upper lanes are 0 and no result reads them. Held as a
-// PairF, GCC clears the upper lanes again before every instruction that reads
-// the whole register, which put an extra instruction into the filters' chain
-// from one frame to the next. Pairs in memory (the band frames, the delay
-// lines) stay PairF.
-inline QuadF narrowToLow(PairD x) noexcept {
-#if defined(__SSE2__)
-  return std::bit_cast<QuadF>(_mm_cvtpd_ps(std::bit_cast<__m128d>(x)));
-#else
-  const PairF p = __builtin_convertvector(x, PairF);
-  return QuadF{p[0], p[1], 0.0f, 0.0f};
-#endif
-}
-
-inline PairD widenLow(QuadF x) noexcept {
-#if defined(__SSE2__)
-  return std::bit_cast<PairD>(_mm_cvtps_pd(std::bit_cast<__m128>(x)));
-#else
-  return PairD{x[0], x[1]};
-#endif
-}
-
-// The pair at p in the low lanes.
-inline QuadF lowAt(const float* p) noexcept {
-#if defined(__SSE2__)
-  return std::bit_cast<QuadF>(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
-#else
-  PairF x;
-  __builtin_memcpy(&x, p, sizeof x);
-  return QuadF{x[0], x[1], 0.0f, 0.0f};
-#endif
-}
-
 // The two floats of a pair in memory, left then right, for the loads above.
 inline const float* floatsOf(const PairF& p) noexcept { return reinterpret_cast<const float*>(&p); }
 
