@@ -18,6 +18,13 @@ class Shared {
   T get() const noexcept { return value_.load(std::memory_order_relaxed); }
   void set(T v) noexcept { value_.store(v, std::memory_order_relaxed); }
   T exchange(T v) noexcept { return value_.exchange(v, std::memory_order_relaxed); }
+  // For a one-shot flag that the audio thread clears: whether it was set,
+  // clearing it. It is looked at with a plain load first, because an exchange
+  // is a locked instruction, which waits until every earlier store has drained
+  // and holds back the loads after it. Seeing it clear is as good as exchanging
+  // clear for clear at that moment; a flag set just after is the next call's,
+  // as it would be after the exchange.
+  bool takeIfSet() noexcept { return get() != T{} && exchange(T{}) != T{}; }
   bool compareExchange(T& expected, T desired) noexcept {
     return value_.compare_exchange_weak(expected, desired, std::memory_order_relaxed);
   }

@@ -8,14 +8,8 @@ namespace dsp {
 // Compare-and-swap against the block's start value, so that no lock is needed
 // and no other writer's value is overwritten; relaxed ordering, as outputGain
 // publishes nothing else.
-//
-// The flag is looked at with a plain load first: an exchange is a locked
-// instruction, which waits until every store of the block has drained, and
-// holds back the loads of the next. Seeing 0 is as good as exchanging 0 for 0
-// at that moment; a flag set just after is the next block's, as it would be
-// after the exchange.
 bool publishOutputGain(SignalState& s, float startGain, float gain, bool lowered) noexcept {
-  if (s.keepOutputGainOnce.get() != 0 && s.keepOutputGainOnce.exchange(0) != 0) return false;
+  if (s.keepOutputGainOnce.takeIfSet()) return false;
   if (!lowered || !std::isfinite(gain) || !(gain > 0.0f)) return false;
   float expected = startGain;
   while (!s.outputGain.compareExchange(expected, gain)) {

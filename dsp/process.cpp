@@ -173,7 +173,8 @@ void finishBlock(SignalState& s, const BlockCarry& carry, const BlockPlan& plan)
 constexpr int kLeftLane = 0;
 constexpr int kRightLane = 1;
 
-// The two floats of a pair in memory, left then right, for the loads above.
+// The two floats of a pair in memory, left then right, for the loads of
+// dsp/lanes.h.
 inline const float* floatsOf(const PairF& p) noexcept { return reinterpret_cast<const float*>(&p); }
 
 inline PairF lowPair(QuadF x) noexcept { return __builtin_shufflevector(x, x, 0, 1); }
@@ -608,10 +609,7 @@ float processBlock(SignalState& state, const BlockSnapshot& snapshot, float** in
     return snapshot.outputGain;
   }
   ScopedProcessingMode mode;
-  // A locked exchange costs a block more than the plain load that shows no
-  // request is waiting, the usual case; a request set just after the load is
-  // the next block's.
-  if (state.delayClearRequested.get() && state.delayClearRequested.exchange(false)) state.clearDelayLines();
+  if (state.delayClearRequested.takeIfSet()) state.clearDelayLines();
 
   const float startGain = snapshot.outputGain;
   const BlockPlan plan = planBlock(state.blockTerms, snapshot);
