@@ -26,73 +26,79 @@ void pushMin(CaptureRecord& c, float value, float gain) noexcept {
 
 namespace {
 
-struct RmsTotals {
-  float left, right;
-  std::int32_t frames;
-};
-
-// Adds a block's sums and frame count to totals. Before the count would pass
-// the 32-bit limit, count and sums are halved together, which keeps the mean.
-void accumulate(RmsTotals& t, float left, float right, std::int32_t frames) noexcept {
+// Adds sums and a frame count to totals. Before the count would pass the
+// 32-bit limit, count and sums are halved together, which keeps the mean.
+void accumulate(RmsTotals& t, const RmsTotals& more) noexcept {
+  if (t.frames <= INT32_MAX - more.frames) {
+    // The usual step, as float additions: the sum of two floats rounded to
+    // double and then to float is the float sum itself, since double carries
+    // more than twice float's precision. A reader adding many blocks in a row
+    // then waits a float addition for each, not a conversion chain.
+    t.frames += more.frames;
+    t.left += more.left;
+    t.right += more.right;
+    return;
+  }
   double scale = 1.0;
-  while (t.frames > INT32_MAX - frames) {
+  while (t.frames > INT32_MAX - more.frames) {
     t.frames /= 2;
     scale *= 0.5;
   }
-  t.frames += frames;
-  t.left = static_cast<float>(t.left * scale + left);
-  t.right = static_cast<float>(t.right * scale + right);
+  t.frames += more.frames;
+  t.left = static_cast<float>(t.left * scale + more.left);
+  t.right = static_cast<float>(t.right * scale + more.right);
 }
 
-constexpr std::int32_t kFree = 0;
-constexpr std::int32_t kHeldByBlock = 1;
-constexpr std::int32_t kHeldByEditor = 2;
+// Adds the blocks waiting in the queue to the readout's totals, in block
+// order, and gives their slots back. Only for the holder of rmsReaderBusy.
+RmsTotals drainRms(SignalState& s) noexcept {
+  RmsQueue& q = s.rmsQueue;
+  RmsTotals t{s.rmsSumLeft.get(), s.rmsSumRight.get(), s.rmsFrameCount.get()};
+  // Acquire: the slots up to head are filled.
+  const std::uint32_t head = q.head.load(std::memory_order_acquire);
+  std::uint32_t tail = q.tail.load(std::memory_order_relaxed);  // moved only under rmsReaderBusy
+  for (; tail != head; ++tail) accumulate(t, q.slots[tail % RmsQueue::kSlots]);
+  q.tail.store(tail, std::memory_order_release);
+  return t;
+}
+
+void setTotals(SignalState& s, const RmsTotals& t) noexcept {
+  s.rmsSumLeft.set(t.left);
+  s.rmsSumRight.set(t.right);
+  s.rmsFrameCount.set(t.frames);
+}
 
 }  // namespace
 
 void publishRms(SignalState& s, const float (&blockSums)[kChannels], std::int32_t frames) noexcept {
   if (frames <= 0) return;
-  std::int32_t expected = kFree;
-  if (!s.rmsOwner.compare_exchange_strong(expected, kHeldByBlock, std::memory_order_acquire,
-                                          std::memory_order_relaxed)) {
-    // The editor is taking the sums right now: this block's wait for the next.
-    RmsTotals pending{s.rmsPendingLeft, s.rmsPendingRight, s.rmsPendingFrames};
-    accumulate(pending, blockSums[kLeft], blockSums[kRight], frames);
-    s.rmsPendingLeft = pending.left;
-    s.rmsPendingRight = pending.right;
-    s.rmsPendingFrames = pending.frames;
-    return;
+  RmsQueue& q = s.rmsQueue;
+  // Added to an empty carry, the block's sums stay exactly as they are.
+  accumulate(q.carry, RmsTotals{blockSums[kLeft], blockSums[kRight], frames});
+  const std::uint32_t head = q.head.load(std::memory_order_relaxed);  // only this thread moves it
+  // Acquire: the reader is done with a slot before tail passes it.
+  if (head - q.tail.load(std::memory_order_acquire) == RmsQueue::kSlots) {
+    // Nobody has read for kSlots blocks, as while no editor is open: this
+    // block adds the waiting ones to the totals itself, as a reader would,
+    // and so at most once in kSlots blocks. While a reader is at it, the
+    // carry waits for the next block instead.
+    if (s.rmsReaderBusy.exchange(true, std::memory_order_acquire)) return;
+    setTotals(s, drainRms(s));
+    s.rmsReaderBusy.store(false, std::memory_order_release);
   }
-  RmsTotals t{s.rmsSumLeft.get(), s.rmsSumRight.get(), s.rmsFrameCount.get()};
-  if (s.rmsPendingFrames > 0) {
-    accumulate(t, s.rmsPendingLeft, s.rmsPendingRight, s.rmsPendingFrames);
-    s.rmsPendingLeft = s.rmsPendingRight = 0.0f;
-    s.rmsPendingFrames = 0;
-  }
-  accumulate(t, blockSums[kLeft], blockSums[kRight], frames);
-  s.rmsSumLeft.set(t.left);
-  s.rmsSumRight.set(t.right);
-  s.rmsFrameCount.set(t.frames);
-  s.rmsOwner.store(kFree, std::memory_order_release);
+  q.slots[head % RmsQueue::kSlots] = q.carry;
+  q.head.store(head + 1, std::memory_order_release);
+  q.carry = RmsTotals{};
 }
 
 RmsReading readRms(SignalState& s, bool reset) noexcept {
-  std::int32_t expected = kFree;
-  // A block holds the sums for a few dozen instructions; the editor waits
-  // that out, the audio thread never waits.
-  while (!s.rmsOwner.compare_exchange_weak(expected, kHeldByEditor, std::memory_order_acquire,
-                                           std::memory_order_relaxed)) {
-    expected = kFree;
-    std::this_thread::yield();
-  }
-  const RmsReading r{s.rmsSumLeft.get(), s.rmsSumRight.get(), s.rmsFrameCount.get()};
-  if (reset) {
-    s.rmsSumLeft.set(0.0f);
-    s.rmsSumRight.set(0.0f);
-    s.rmsFrameCount.set(0);
-  }
-  s.rmsOwner.store(kFree, std::memory_order_release);
-  return r;
+  // Readers wait for each other here, and now and then for a block that
+  // found the queue full; a block never waits.
+  while (s.rmsReaderBusy.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+  const RmsTotals t = drainRms(s);
+  setTotals(s, reset ? RmsTotals{0.0f, 0.0f, 0} : t);
+  s.rmsReaderBusy.store(false, std::memory_order_release);
+  return {t.left, t.right, t.frames};
 }
 
 CaptureReading takeCaptures(SignalState& s, int section) noexcept {

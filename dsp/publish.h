@@ -6,9 +6,9 @@
 // when this block's own samples set it, so an editor reset during the block
 // loses nothing new and brings back nothing old; RMS sums and the frame count
 // are added, not stored. Relaxed ordering suffices: every field stands alone
-// and publishes nothing else. The RMS sums are the exception: they are handed
-// over whole through rmsOwner. (The output gain's write-back is the
-// normalizer's, in dsp/normalizer.h.)
+// and publishes nothing else. The RMS sums are the exception: each block's go
+// whole through a queue to the reader (RmsQueue). (The output gain's
+// write-back is the normalizer's, in dsp/normalizer.h.)
 #include <cstdint>
 
 #include "dsp/signal_state.h"
@@ -20,9 +20,7 @@ namespace dsp {
 void pushMax(CaptureRecord& c, float value, float gain) noexcept;
 void pushMin(CaptureRecord& c, float value, float gain) noexcept;
 
-// Adds a block's sums of squares and frame count. Before the count would pass
-// the 32-bit limit, count and sums are halved together, which keeps the mean.
-// While the editor holds the sums, the block's are kept for the next block.
+// Hands a block's sums of squares and frame count to the RMS readout.
 void publishRms(SignalState& s, const float (&blockSums)[kChannels], std::int32_t frames) noexcept;
 
 struct RmsReading {
@@ -30,9 +28,11 @@ struct RmsReading {
   std::int32_t frames;
 };
 
-// The RMS sums and frame count as one consistent reading, cleared in the same
-// step when reset is set. For the editor: it may wait a moment for a block to
-// finish adding.
+// The RMS sums and frame count, with every block handed over so far added in
+// block order, as one consistent reading, cleared in the same step when reset
+// is set. Before the count would pass the 32-bit limit, count and sums are
+// halved together, which keeps the mean. For the editor: it may wait a moment
+// for another reader.
 RmsReading readRms(SignalState& s, bool reset) noexcept;
 
 // One section's capture values, each taken and cleared in one atomic step, so

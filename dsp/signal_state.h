@@ -62,6 +62,29 @@ struct FilterStep {
   PairD y[kBands] = {};
 };
 
+// Sums of squares of the output, left and right, over a number of frames.
+struct RmsTotals {
+  float left, right;
+  std::int32_t frames;
+};
+
+// Blocks' RMS sums on their way from the audio thread to whoever reads them: a
+// ring with one writer, the block, and one reader at a time. A block fills a
+// slot and then moves head on; the reader adds the slots up to head, in block
+// order, and then moves tail on, which gives them back. So a block neither
+// waits nor makes a locked exchange, and every block is counted exactly once,
+// in the reading it finished before.
+struct RmsQueue {
+  static constexpr std::uint32_t kSlots = 512;
+  RmsTotals slots[kSlots] = {};
+  std::atomic<std::uint32_t> head{0};
+  std::atomic<std::uint32_t> tail{0};
+  // Audio thread only: the sums not handed over yet. A block that finds the
+  // ring full while a reader is at it leaves its sums here, and the next
+  // block hands them over with its own, in one slot.
+  RmsTotals carry = {};
+};
+
 // One display entry's extremes on one channel since the editor last took
 // them, with the gain in force at each; all 0 when nothing was captured.
 struct CaptureRecord {
@@ -85,13 +108,14 @@ struct SignalState {
 
   dsp::CaptureRecord captures[dsp::kSections][dsp::kChannels];
 
-  // The RMS sums and their frame count belong together: whoever holds
-  // rmsOwner (the block adding to them, or the editor taking them) works on
-  // all three, so no block is counted half, twice or never.
+  // The RMS readout's sums and frame count since the editor last cleared
+  // them. They belong to the reader: readRms adds the blocks waiting in
+  // rmsQueue first, and only one reader at a time (rmsReaderBusy) does so.
   Shared<float> rmsSumLeft{0.0f};
   Shared<float> rmsSumRight{0.0f};
   Shared<std::int32_t> rmsFrameCount{0};
-  std::atomic<std::int32_t> rmsOwner{0};
+  std::atomic<bool> rmsReaderBusy{false};
+  dsp::RmsQueue rmsQueue;
 
   // Set by suspend on a host thread; the next block clears the delay lines
   // before it reads them, so only the audio thread ever touches them.
@@ -106,11 +130,6 @@ struct SignalState {
   dsp::GainLine delayGain[dsp::kSections];
   std::int32_t delayPos = 0;
   dsp::FilterStep filterNewer, filterOlder;
-  // Sums of blocks that ended while the editor held rmsOwner; the next
-  // block that gets hold of the sums adds them.
-  float rmsPendingLeft = 0.0f;
-  float rmsPendingRight = 0.0f;
-  std::int32_t rmsPendingFrames = 0;
   // The terms the last blocks derived from the sample rate and the band
   // settings, with the inputs they came from.
   dsp::BlockTermsCache blockTerms;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "dsp/publish.h"
 #include "dsp_support.h"
 #include "tests/golden/golden_signal.h"
 
@@ -16,8 +17,9 @@ namespace {
 using dsp_test::bitsOf;
 using dsp_test::Stereo;
 
-// Every value of the signal state a block can change, as bits.
-std::vector<std::uint32_t> stateBits(const SignalState& s) {
+// Every value of the signal state a block can change, as bits. Reading the RMS
+// sums hands over the blocks waiting for the readout, which changes no value.
+std::vector<std::uint32_t> stateBits(SignalState& s) {
   std::vector<std::uint32_t> bits;
   auto add = [&bits](float x) { bits.push_back(bitsOf(x)); };
   auto addInt = [&bits](std::int32_t x) { bits.push_back(static_cast<std::uint32_t>(x)); };
@@ -38,9 +40,10 @@ std::vector<std::uint32_t> stateBits(const SignalState& s) {
       add(m.x1), add(m.x2), add(m.y1), add(m.y2);
     }
   }
-  add(s.outputGain.get()), add(s.limiterThresholdGain.get()), add(s.rmsSumLeft.get()), add(s.rmsSumRight.get());
-  addInt(s.rmsFrameCount.get()), addInt(s.keepOutputGainOnce.get()), addInt(s.meterClampOnce.get());
-  add(s.rmsPendingLeft), add(s.rmsPendingRight), addInt(s.rmsPendingFrames);
+  const dsp::RmsReading rms = dsp::readRms(s, false);
+  add(s.outputGain.get()), add(s.limiterThresholdGain.get()), add(rms.sumLeft), add(rms.sumRight);
+  addInt(rms.frames), addInt(s.keepOutputGainOnce.get()), addInt(s.meterClampOnce.get());
+  add(s.rmsQueue.carry.left), add(s.rmsQueue.carry.right), addInt(s.rmsQueue.carry.frames);
   return bits;
 }
 

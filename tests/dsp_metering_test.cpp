@@ -129,9 +129,10 @@ TEST(Rms, SumsOfSquaresOfTheFinalOutput) {
     left += static_cast<double>(out.left[i]) * out.left[i];
     right += static_cast<double>(out.right[i]) * out.right[i];
   }
-  EXPECT_EQ(chain.state->rmsFrameCount.get(), 10000);
-  EXPECT_NEAR(chain.state->rmsSumLeft.get(), left, 1e-5 * left);
-  EXPECT_NEAR(chain.state->rmsSumRight.get(), right, 1e-5 * right);
+  const dsp::RmsReading rms = dsp::readRms(*chain.state, false);
+  EXPECT_EQ(rms.frames, 10000);
+  EXPECT_NEAR(rms.sumLeft, left, 1e-5 * left);
+  EXPECT_NEAR(rms.sumRight, right, 1e-5 * right);
 }
 
 // Before the frame count would pass 2^31 - 1 the count and both sums are
@@ -143,17 +144,18 @@ TEST(Rms, FrameCountHalvesInsteadOfOverflowing) {
   Chain probe;
   probe.settings.lookAhead = 0.0f;
   probe.run(in);
-  ASSERT_GT(probe.state->rmsSumLeft.get(), 1.0f);
-  const float blockLeft = probe.state->rmsSumLeft.get();
+  const dsp::RmsReading block = dsp::readRms(*probe.state, false);
+  ASSERT_GT(block.sumLeft, 1.0f);
 
   const std::int32_t nearLimit = INT32_MAX - 100;
   chain.state->rmsFrameCount.set(nearLimit);
   chain.state->rmsSumLeft.set(1000.0f);
   chain.state->rmsSumRight.set(2000.0f);
   chain.run(in);
-  EXPECT_EQ(chain.state->rmsFrameCount.get(), nearLimit / 2 + 512);
-  EXPECT_NEAR(chain.state->rmsSumLeft.get(), 500.0f + blockLeft, 1e-3);
-  EXPECT_NEAR(chain.state->rmsSumRight.get(), 1000.0f + probe.state->rmsSumRight.get(), 1e-3);
+  const dsp::RmsReading rms = dsp::readRms(*chain.state, false);
+  EXPECT_EQ(rms.frames, nearLimit / 2 + 512);
+  EXPECT_NEAR(rms.sumLeft, 500.0f + block.sumLeft, 1e-3);
+  EXPECT_NEAR(rms.sumRight, 1000.0f + block.sumRight, 1e-3);
 }
 
 // A block as long as the whole 32-bit range (more than a buffer can hold, so
@@ -166,14 +168,45 @@ TEST(Rms, BlockAsLongAsTheWholeRangeLandsInsideIt) {
   s.rmsSumLeft.set(1024.0f);
   s.rmsSumRight.set(2048.0f);
   dsp::publishRms(s, blockSums, INT32_MAX);
-  EXPECT_EQ(s.rmsFrameCount.get(), INT32_MAX);
-  EXPECT_EQ(s.rmsSumLeft.get(), static_cast<float>(3.0 + 1024.0 / 2147483648.0));
-  EXPECT_EQ(s.rmsSumRight.get(), static_cast<float>(5.0 + 2048.0 / 2147483648.0));
+  const dsp::RmsReading rms = dsp::readRms(s, false);
+  EXPECT_EQ(rms.frames, INT32_MAX);
+  EXPECT_EQ(rms.sumLeft, static_cast<float>(3.0 + 1024.0 / 2147483648.0));
+  EXPECT_EQ(rms.sumRight, static_cast<float>(5.0 + 2048.0 / 2147483648.0));
 
   SignalState fresh;
   dsp::publishRms(fresh, blockSums, INT32_MAX);
-  EXPECT_EQ(fresh.rmsFrameCount.get(), INT32_MAX);
-  EXPECT_EQ(fresh.rmsSumLeft.get(), 3.0f);
+  const dsp::RmsReading freshRms = dsp::readRms(fresh, false);
+  EXPECT_EQ(freshRms.frames, INT32_MAX);
+  EXPECT_EQ(freshRms.sumLeft, 3.0f);
+}
+
+// Blocks go on while nobody reads, as with no editor open, or while a reader
+// holds the sums just as the queue is full. No block is lost or counted
+// twice, and a reset splits them where the reading was taken.
+TEST(Rms, BlocksBeyondTheQueueAreCountedOnce) {
+  const float blockSums[2] = {1.0f, 2.0f};
+  constexpr std::int32_t kSlots = dsp::RmsQueue::kSlots;
+  auto blocks = [&](SignalState& s, std::int32_t count) {
+    for (std::int32_t b = 0; b < count; ++b) dsp::publishRms(s, blockSums, 32);
+  };
+  auto expectBlocks = [](const dsp::RmsReading& r, std::int32_t count) {
+    EXPECT_EQ(r.frames, count * 32);
+    EXPECT_EQ(r.sumLeft, static_cast<float>(count));  // small whole numbers: exact
+    EXPECT_EQ(r.sumRight, 2.0f * static_cast<float>(count));
+  };
+
+  SignalState unread;
+  blocks(unread, 3 * kSlots + 5);
+  expectBlocks(dsp::readRms(unread, false), 3 * kSlots + 5);
+
+  SignalState held;
+  blocks(held, kSlots);
+  held.rmsReaderBusy = true;
+  blocks(held, 2);
+  held.rmsReaderBusy = false;
+  expectBlocks(dsp::readRms(held, true), kSlots);
+  blocks(held, 1);
+  expectBlocks(dsp::readRms(held, false), 3);
 }
 
 }  // namespace

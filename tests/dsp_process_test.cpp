@@ -8,6 +8,7 @@
 #include "dsp/float_mode.h"
 #include "dsp/output_stage.h"
 #include "dsp/process.h"
+#include "dsp/publish.h"
 #include "tests/dsp_support.h"
 
 namespace {
@@ -84,14 +85,14 @@ TEST(Frame, EmptyAndNegativeFrameCounts) {
   for (std::int32_t frames : {0, -1, -100000}) {
     Chain chain;
     chain.run(dsp_test::musicLike(1000, 0.5f));
-    const std::int32_t count = chain.state->rmsFrameCount.get();
-    const float sum = chain.state->rmsSumLeft.get();
+    const dsp::RmsReading before = dsp::readRms(*chain.state, false);
     Stereo in(8), out(8);
     for (std::size_t i = 0; i < 8; ++i) out.left[i] = out.right[i] = 7.0f;
     chain.block(in, out, 0, frames);
     for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(out.left[i], 7.0f);
-    EXPECT_EQ(chain.state->rmsFrameCount.get(), count) << frames;
-    EXPECT_EQ(chain.state->rmsSumLeft.get(), sum);
+    const dsp::RmsReading after = dsp::readRms(*chain.state, false);
+    EXPECT_EQ(after.frames, before.frames) << frames;
+    EXPECT_EQ(after.sumLeft, before.sumLeft);
   }
 }
 
@@ -168,6 +169,8 @@ TEST(Frame, BlockSizeDoesNotChangeTheOutput) {
       expectSameBits(chain.run(in, blockSize), expected);
       const SignalState& a = *chain.state;
       const SignalState& b = *reference.state;
+      const dsp::RmsReading rmsA = dsp::readRms(*chain.state, false);
+      const dsp::RmsReading rmsB = dsp::readRms(*reference.state, false);
       EXPECT_EQ(a.outputGain.get(), b.outputGain.get());
       for (int d = 0; d < dsp::kSections; ++d) {
         EXPECT_EQ(a.captures[d][dsp::kLeft].max.get(), b.captures[d][dsp::kLeft].max.get());
@@ -175,9 +178,9 @@ TEST(Frame, BlockSizeDoesNotChangeTheOutput) {
         EXPECT_EQ(a.captures[d][dsp::kLeft].gainAtMax.get(), b.captures[d][dsp::kLeft].gainAtMax.get());
         EXPECT_EQ(a.captures[d][dsp::kRight].gainAtMin.get(), b.captures[d][dsp::kRight].gainAtMin.get());
       }
-      EXPECT_EQ(a.rmsFrameCount.get(), b.rmsFrameCount.get());
-      EXPECT_NEAR(a.rmsSumLeft.get(), b.rmsSumLeft.get(), 1e-5 * b.rmsSumLeft.get());
-      EXPECT_NEAR(a.rmsSumRight.get(), b.rmsSumRight.get(), 1e-5 * b.rmsSumRight.get());
+      EXPECT_EQ(rmsA.frames, rmsB.frames);
+      EXPECT_NEAR(rmsA.sumLeft, rmsB.sumLeft, 1e-5 * rmsB.sumLeft);
+      EXPECT_NEAR(rmsA.sumRight, rmsB.sumRight, 1e-5 * rmsB.sumRight);
     }
   }
 }

@@ -235,8 +235,9 @@ TEST(HostThreads, MeterTakesShowEveryBlockExactlyOnce) {
   };
   while (!done.load()) tick();
   audio.join();
-  // A block that met a tick keeps its sums for the next block; one more
-  // silent block hands over whatever the last one kept.
+  // A block that found the RMS queue full during a tick keeps its sums for
+  // the next block; one more silent block hands over whatever the last one
+  // kept.
   Block in(kFrames), out(kFrames);
   process(instance, in, out);
   tick();
