@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <thread>
 
 #include "dsp/process.h"
 #include "dsp/publish.h"
@@ -207,6 +211,36 @@ TEST(Rms, BlocksBeyondTheQueueAreCountedOnce) {
   expectBlocks(dsp::readRms(held, true), kSlots);
   blocks(held, 1);
   expectBlocks(dsp::readRms(held, false), 3);
+}
+
+// Blocks handed over on one thread while another reads now and then: the
+// queue fills between readings, and full-queue blocks take the reader's
+// place while readers come and go. Every frame lands in exactly one reading.
+TEST(Rms, ReadingsRacingBlocksCountEveryFrameOnce) {
+  SignalState s;
+  const float blockSums[2] = {1.0f, 2.0f};
+  constexpr std::int32_t kBlocks = 200000;
+  std::atomic<bool> done{false};
+  std::thread audio([&] {
+    for (std::int32_t b = 0; b < kBlocks; ++b) dsp::publishRms(s, blockSums, 1);
+    done = true;
+  });
+  std::int64_t frames = 0;
+  double left = 0.0;
+  auto take = [&] {
+    const dsp::RmsReading r = dsp::readRms(s, true);
+    frames += r.frames;
+    left += r.sumLeft;  // whole numbers below 2^24 in every reading: exact
+  };
+  while (!done.load()) {
+    take();
+    std::this_thread::sleep_for(std::chrono::microseconds(2));
+  }
+  audio.join();
+  dsp::publishRms(s, blockSums, 1);  // hands over what the last block may have kept
+  take();
+  EXPECT_EQ(frames, kBlocks + 1);
+  EXPECT_EQ(left, static_cast<double>(kBlocks + 1));
 }
 
 }  // namespace
