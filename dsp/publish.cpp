@@ -35,8 +35,8 @@ void accumulate(RmsTotals& t, const RmsTotals& more) noexcept {
     // more than twice float's precision. A reader adding many blocks in a row
     // then waits a float addition for each, not a conversion chain.
     t.frames += more.frames;
-    t.left += more.left;
-    t.right += more.right;
+    t.sumLeft += more.sumLeft;
+    t.sumRight += more.sumRight;
     return;
   }
   double scale = 1.0;
@@ -45,8 +45,8 @@ void accumulate(RmsTotals& t, const RmsTotals& more) noexcept {
     scale *= 0.5;
   }
   t.frames += more.frames;
-  t.left = static_cast<float>(t.left * scale + more.left);
-  t.right = static_cast<float>(t.right * scale + more.right);
+  t.sumLeft = static_cast<float>(t.sumLeft * scale + more.sumLeft);
+  t.sumRight = static_cast<float>(t.sumRight * scale + more.sumRight);
 }
 
 // Adds the blocks waiting in the queue to the readout's totals, in block
@@ -63,8 +63,8 @@ RmsTotals drainRms(SignalState& s) noexcept {
 }
 
 void setTotals(SignalState& s, const RmsTotals& t) noexcept {
-  s.rmsSumLeft.set(t.left);
-  s.rmsSumRight.set(t.right);
+  s.rmsSumLeft.set(t.sumLeft);
+  s.rmsSumRight.set(t.sumRight);
   s.rmsFrameCount.set(t.frames);
 }
 
@@ -98,7 +98,7 @@ RmsReading readRms(SignalState& s, bool reset) noexcept {
   const RmsTotals t = drainRms(s);
   setTotals(s, reset ? RmsTotals{0.0f, 0.0f, 0} : t);
   s.rmsReaderBusy.store(false, std::memory_order_release);
-  return {t.left, t.right, t.frames};
+  return t;
 }
 
 CaptureReading takeCaptures(SignalState& s, int section) noexcept {

@@ -23,10 +23,7 @@ void pushMin(CaptureRecord& c, float value, float gain) noexcept;
 // Hands a block's sums of squares and frame count to the RMS readout.
 void publishRms(SignalState& s, const float (&blockSums)[kChannels], std::int32_t frames) noexcept;
 
-struct RmsReading {
-  float sumLeft, sumRight;
-  std::int32_t frames;
-};
+using RmsReading = RmsTotals;
 
 // The RMS sums and frame count, with every block handed over so far added in
 // block order, as one consistent reading, cleared in the same step when reset

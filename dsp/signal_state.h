@@ -64,7 +64,7 @@ struct FilterStep {
 
 // Sums of squares of the output, left and right, over a number of frames.
 struct RmsTotals {
-  float left, right;
+  float sumLeft, sumRight;
   std::int32_t frames;
 };
 

@@ -43,7 +43,7 @@ std::vector<std::uint32_t> stateBits(SignalState& s) {
   const dsp::RmsReading rms = dsp::readRms(s, false);
   add(s.outputGain.get()), add(s.limiterThresholdGain.get()), add(rms.sumLeft), add(rms.sumRight);
   addInt(rms.frames), addInt(s.keepOutputGainOnce.get()), addInt(s.meterClampOnce.get());
-  add(s.rmsQueue.carry.left), add(s.rmsQueue.carry.right), addInt(s.rmsQueue.carry.frames);
+  add(s.rmsQueue.carry.sumLeft), add(s.rmsQueue.carry.sumRight), addInt(s.rmsQueue.carry.frames);
   return bits;
 }
 
