@@ -2,6 +2,7 @@
 
 #include "core/units.h"
 
+#include <bit>
 #include <new>
 
 #include "shell/plugin_editor.h"
@@ -202,19 +203,33 @@ BlockSettings MultibandEffect::blockSettings() const {
 // change was under way, and the acquire fence keeps the reads before the
 // second look at the sequence. The shared values are atomics, so a read that
 // overlaps a change is merely thrown away, never undefined.
+//
+// The working values change only inside a host change, which moves the
+// sequence, or between blocks on the audio thread, which forgets the
+// settings. So while the sequence stands where the last block's settings
+// were read and the sample rate, which a host sets outside any change, has
+// the same bits, the last block's settings are the values themselves, and a
+// block takes them instead of reading every value again. Any change is still
+// read by the very next block.
 BlockSnapshot MultibandEffect::hostSnapshot() {
   const std::uint32_t before = hostSequence_.load(std::memory_order_acquire);
-  if ((before & 1) == 0) {
-    const BlockSnapshot snapshot = snapshotOf(signal, blockSettings());
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if (hostSequence_.load(std::memory_order_relaxed) == before) return snapshot;
+  const bool unchanged =
+      before == settingsSequence_ &&
+      std::bit_cast<std::uint32_t>(getSampleRate()) == std::bit_cast<std::uint32_t>(lastSnapshot_.settings.sampleRate);
+  // One object returned on every path, built in place: a copy of it just
+  // after its fields were stored would wait on those stores.
+  BlockSnapshot snapshot = unchanged ? snapshotOf(signal, lastSnapshot_.settings) : snapshotOf(signal, blockSettings());
+  std::atomic_thread_fence(std::memory_order_acquire);
+  if ((before & 1) == 0 && hostSequence_.load(std::memory_order_relaxed) == before) {
+    settingsSequence_ = before;
+  } else {
+    // A change is under way: the last complete snapshot, with the output
+    // gain the blocks since have left and no one-shot flag, which that
+    // snapshot has already used.
+    snapshot = lastSnapshot_;
+    snapshot.keepOutputGain = false;
   }
-  // A change is under way: the last complete snapshot, with the output gain
-  // the blocks since have left and no one-shot flag, which that snapshot has
-  // already used.
-  BlockSnapshot last = lastSnapshot_;
-  last.keepOutputGain = false;
-  return last;
+  return snapshot;
 }
 
 void MultibandEffect::processReplacing(float** inputs, float** outputs, std::int32_t frames) {

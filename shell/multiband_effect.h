@@ -46,7 +46,10 @@ class MultibandEffect : public AudioEffect {
   // audio thread, between blocks (an LV2 plug-in's run): no other thread can
   // change a value while a block reads it, so neither the host mutex nor the
   // sequence is needed, and the audio path takes no lock.
-  void setParameterBetweenBlocks(std::int32_t index, float value) { applyParameter(index, value); }
+  void setParameterBetweenBlocks(std::int32_t index, float value) {
+    applyParameter(index, value);
+    settingsSequence_ = kNoSettings;
+  }
 
   // The settings the last block ran with. Audio thread only.
   const BlockSnapshot& lastBlockSnapshot() const { return lastSnapshot_; }
@@ -66,8 +69,10 @@ class MultibandEffect : public AudioEffect {
   NormalizerControl& normalizer() { return normalizer_; }
   const NormalizerControl& normalizer() const { return normalizer_; }
 
-  // The live working values, read once per block by the signal path and
-  // continuously by the editor.
+  // The live working values, read by the signal path and continuously by the
+  // editor. The signal path's values are written only through setParameter,
+  // setProgram and setParameterBetweenBlocks: a block keeps the last block's
+  // reading while none of them has run since.
   LiveValues live;
   SignalState signal;
 
@@ -98,6 +103,11 @@ class MultibandEffect : public AudioEffect {
   std::int32_t hostChangeDepth_ = 0;  // guarded by hostMutex_
   std::atomic<std::uint32_t> hostSequence_{0};
   BlockSnapshot lastSnapshot_{};  // audio thread only, after construction
+  // The host sequence at which lastSnapshot_'s settings were read (audio
+  // thread only); odd, which the sequence never is between changes, where
+  // they must be read afresh.
+  static constexpr std::uint32_t kNoSettings = 1;
+  std::uint32_t settingsSequence_ = kNoSettings;
   NormalizerControl normalizer_;
 };
 

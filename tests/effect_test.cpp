@@ -167,6 +167,39 @@ TEST_F(EffectTest, SampleRateKeepsTheLastGoodRate) {
   EXPECT_EQ(fx().getBlockSize(), 512);
 }
 
+// A block keeps the last block's reading of the working values while nothing
+// wrote them since; whatever way a value or the rate is written, the very
+// next block must use it.
+TEST_F(EffectTest, EveryChangeReachesTheVeryNextBlock) {
+  struct Case {
+    const char* how;
+    void (*change)(Instance&, MultibandEffect&);
+    bool (*seen)(const BlockSettings&);
+  };
+  const Case cases[] = {
+      {"setParameter", [](Instance&, MultibandEffect& fx) { fx.setParameter(kThrM, 50.0f); },
+       [](const BlockSettings& s) { return s.threshold[1] == 50; }},
+      {"between blocks", [](Instance&, MultibandEffect& fx) { fx.setParameterBetweenBlocks(kMixL, 77.0f); },
+       [](const BlockSettings& s) { return s.mix[2] == 77; }},
+      {"program", [](Instance&, MultibandEffect& fx) { fx.setProgram(1); },
+       [](const BlockSettings& s) { return s.threshold[0] == 72 && s.dither == 1; }},
+      {"sample rate", [](Instance& i, MultibandEffect&) { i.dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f); },
+       [](const BlockSettings& s) { return s.sampleRate == 48000.0f; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    Instance instance{library().create()};
+    MultibandEffect& fx = effectOf(instance);
+    std::vector<float> left(32, 0.25f), right(32, -0.25f);
+    float* io[2] = {left.data(), right.data()};
+    for (int block = 0; block < 2; ++block) instance.get()->processReplacing(instance.get(), io, io, 32);
+    ASSERT_FALSE(c.seen(fx.lastBlockSnapshot().settings));
+    c.change(instance, fx);
+    instance.get()->processReplacing(instance.get(), io, io, 32);
+    EXPECT_TRUE(c.seen(fx.lastBlockSnapshot().settings));
+  }
+}
+
 // Over the whole accepted range the chain stays stable: a loud stretch
 // followed by silence dies away. Above the range the split filters settled
 // at a DC offset and the gain reduction never recovered.
