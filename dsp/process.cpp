@@ -30,16 +30,32 @@ struct BlockPlan {
   bool dither;
 };
 
+// Each word of the band terms' key with its place: the sample rate, then per
+// band its switch, threshold, ratio and mix level.
+template <class Visit>
+[[gnu::always_inline]] inline void visitBandKey(const BlockSettings& settings, Visit visit) noexcept {
+  visit(0, bitsOf(settings.sampleRate));
+  for (int b = 0; b < kBands; ++b) {
+    visit(1 + 4 * b, bitsOf(settings.bandOn[b]));
+    visit(2 + 4 * b, static_cast<std::uint16_t>(settings.threshold[b]));
+    visit(3 + 4 * b, bitsOf(settings.ratio[b]));
+    visit(4 + 4 * b, static_cast<std::uint32_t>(settings.mix[b]));
+  }
+}
+
 BandKey bandKey(const BlockSettings& settings) noexcept {
   BandKey key{};
-  key.bits[0] = bitsOf(settings.sampleRate);
-  for (int b = 0; b < kBands; ++b) {
-    key.bits[1 + 4 * b] = bitsOf(settings.bandOn[b]);
-    key.bits[2 + 4 * b] = static_cast<std::uint16_t>(settings.threshold[b]);
-    key.bits[3 + 4 * b] = bitsOf(settings.ratio[b]);
-    key.bits[4 + 4 * b] = static_cast<std::uint32_t>(settings.mix[b]);
-  }
+  visitBandKey(settings, [&](int i, std::uint32_t word) { key.bits[i] = word; });
   return key;
+}
+
+// Whether key is settings' key, asked word by word where the key lies: a key
+// built on the stack and compared at once, wider than it was stored, waits
+// for its stores to leave the processor.
+bool isBandKeyOf(const BandKey& key, const BlockSettings& settings) noexcept {
+  std::uint32_t differ = 0;
+  visitBandKey(settings, [&](int i, std::uint32_t word) { differ |= key.bits[i] ^ word; });
+  return differ == 0;
 }
 
 // The terms through sines, cosines and powers come from the cache, derived
@@ -75,7 +91,9 @@ BandTerms bandTerms(BlockTermsCache& cache, const BlockSettings& settings) noexc
 BlockPlan planBlock(BlockTermsCache& cache, const BlockSnapshot& snapshot) noexcept {
   const BlockSettings& settings = snapshot.settings;
   BlockPlan plan;
-  plan.band = &cache.band.at(bandKey(settings), [&] { return bandTerms(cache, settings); });
+  plan.band = cache.band.valid && isBandKeyOf(cache.band.key, settings)
+                  ? &cache.band.value
+                  : &cache.band.at(bandKey(settings), [&] { return bandTerms(cache, settings); });
   plan.limiterThreshold = snapshot.limiterThresholdGain;
   plan.delayLength = settings.lookAhead == 1.0f ? kLookAheadLength : 1;
   plan.ceiling = normalizeCeiling(snapshot.normalizeTarget);
@@ -596,9 +614,17 @@ void copyBypassed(float* const* inputs, float* const* outputs, std::int32_t fram
 }  // namespace
 }  // namespace dsp
 
+void readSharedValues(const SignalState& state, BlockSnapshot& snapshot) noexcept {
+  snapshot.outputGain = state.outputGain.get();
+  snapshot.limiterThresholdGain = state.limiterThresholdGain.get();
+  snapshot.normalizeTarget = state.normalizeTarget.get();
+  snapshot.keepOutputGain = state.keepOutputGainOnce.get() != 0;
+}
+
 BlockSnapshot snapshotOf(const SignalState& state, const BlockSettings& settings) noexcept {
-  return {settings, state.outputGain.get(), state.limiterThresholdGain.get(), state.normalizeTarget.get(),
-          state.keepOutputGainOnce.get() != 0};
+  BlockSnapshot snapshot{settings, 0.0f, 0.0f, 0, false};
+  readSharedValues(state, snapshot);
+  return snapshot;
 }
 
 float processBlock(SignalState& state, const BlockSnapshot& snapshot, float** inputs, float** outputs,

@@ -29,6 +29,11 @@ struct BlockSnapshot {
 // The snapshot of settings with the shared values state holds now.
 BlockSnapshot snapshotOf(const SignalState& state, const BlockSettings& settings) noexcept;
 
+// The shared values state holds now, into a snapshot whose settings are in
+// place: filled where it lies, it is not copied just after its fields were
+// stored, which would wait on those stores.
+void readSharedValues(const SignalState& state, BlockSnapshot& snapshot) noexcept;
+
 // Runs frames stereo frames through the whole chain (or copies them when
 // bypassed) and publishes the block's results into state. inputs and outputs
 // may be the same buffers. Returns the output gain the block leaves for the

@@ -27,7 +27,7 @@ MultibandEffect::MultibandEffect(audioMasterCallback audioMaster) : AudioEffect(
   resetDitherForThisThread();
 
   setProgram(0);
-  lastSnapshot_ = snapshotOf(signal, blockSettings());
+  snapshots_[current_] = snapshotOf(signal, blockSettings());
 }
 
 MultibandEffect::HostChange::HostChange(MultibandEffect& effect) : effect_(effect), lock_(effect.hostMutex_) {
@@ -182,8 +182,13 @@ void MultibandEffect::getParameterDisplay(std::int32_t index, char* text) { para
 void MultibandEffect::getParameterName(std::int32_t index, char* text) { parameterName(index, text); }
 
 BlockSettings MultibandEffect::blockSettings() const {
-  const LiveValues& v = live;
   BlockSettings s{};
+  readSettings(s);
+  return s;
+}
+
+void MultibandEffect::readSettings(BlockSettings& s) const {
+  const LiveValues& v = live;
   for (int b = 0; b < kNumBands; ++b) {
     s.bandOn[b] = v.bandOn[b].get();
     s.threshold[b] = v.threshold[b].get();
@@ -195,7 +200,6 @@ BlockSettings MultibandEffect::blockSettings() const {
   s.dither = v.dither.get();
   s.bypass = v.bypass.get();
   s.sampleRate = getSampleRate();
-  return s;
 }
 
 // One consistent set of everything the host side writes, read without
@@ -211,30 +215,33 @@ BlockSettings MultibandEffect::blockSettings() const {
 // the same bits, the last block's settings are the values themselves, and a
 // block takes them instead of reading every value again. Any change is still
 // read by the very next block.
-BlockSnapshot MultibandEffect::hostSnapshot() {
+BlockSnapshot& MultibandEffect::hostSnapshot() {
+  BlockSnapshot& last = snapshots_[current_];
+  BlockSnapshot& next = snapshots_[current_ ^ 1];
   const std::uint32_t before = hostSequence_.load(std::memory_order_acquire);
-  const bool unchanged =
-      before == settingsSequence_ &&
-      std::bit_cast<std::uint32_t>(getSampleRate()) == std::bit_cast<std::uint32_t>(lastSnapshot_.settings.sampleRate);
-  // One object returned on every path, built in place: a copy of it just
-  // after its fields were stored would wait on those stores.
-  BlockSnapshot snapshot = unchanged ? snapshotOf(signal, lastSnapshot_.settings) : snapshotOf(signal, blockSettings());
+  if (before == settingsSequence_ &&
+      std::bit_cast<std::uint32_t>(getSampleRate()) == std::bit_cast<std::uint32_t>(last.settings.sampleRate)) {
+    next.settings = last.settings;
+  } else {
+    readSettings(next.settings);
+  }
+  readSharedValues(signal, next);
   std::atomic_thread_fence(std::memory_order_acquire);
   if ((before & 1) == 0 && hostSequence_.load(std::memory_order_relaxed) == before) {
     settingsSequence_ = before;
-  } else {
-    // A change is under way: the last complete snapshot, with the output
-    // gain the blocks since have left and no one-shot flag, which that
-    // snapshot has already used.
-    snapshot = lastSnapshot_;
-    snapshot.keepOutputGain = false;
+    current_ ^= 1;
+    return next;
   }
-  return snapshot;
+  // A change is under way: the last complete snapshot, with the output gain
+  // the blocks since have left and no one-shot flag, which that snapshot has
+  // already used.
+  last.keepOutputGain = false;
+  return last;
 }
 
 void MultibandEffect::processReplacing(float** inputs, float** outputs, std::int32_t frames) {
-  lastSnapshot_ = hostSnapshot();
-  lastSnapshot_.outputGain = processBlock(signal, lastSnapshot_, inputs, outputs, frames);
+  BlockSnapshot& snapshot = hostSnapshot();
+  snapshot.outputGain = processBlock(signal, snapshot, inputs, outputs, frames);
 }
 
 void MultibandEffect::process(float** /*inputs*/, float** outputs, std::int32_t frames) {

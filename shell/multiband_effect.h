@@ -52,7 +52,7 @@ class MultibandEffect : public AudioEffect {
   }
 
   // The settings the last block ran with. Audio thread only.
-  const BlockSnapshot& lastBlockSnapshot() const { return lastSnapshot_; }
+  const BlockSnapshot& lastBlockSnapshot() const { return snapshots_[current_]; }
 
   // The working values the next block reads, as the live values hold them
   // now. Public so that the signal-path tests run the chain with the very
@@ -96,14 +96,19 @@ class MultibandEffect : public AudioEffect {
   };
 
   void applyParameter(std::int32_t index, float value);
-  BlockSnapshot hostSnapshot();
+  void readSettings(BlockSettings& s) const;
+  BlockSnapshot& hostSnapshot();
 
   ProgramTable* programs_ = nullptr;
   std::recursive_mutex hostMutex_;
   std::int32_t hostChangeDepth_ = 0;  // guarded by hostMutex_
   std::atomic<std::uint32_t> hostSequence_{0};
-  BlockSnapshot lastSnapshot_{};  // audio thread only, after construction
-  // The host sequence at which lastSnapshot_'s settings were read (audio
+  // Audio thread only, after construction. The last block's snapshot is
+  // snapshots_[current_]; the next one is read into the other, so that a
+  // change under way leaves the last one whole, and neither is copied.
+  BlockSnapshot snapshots_[2]{};
+  int current_ = 0;
+  // The host sequence at which the last block's settings were read (audio
   // thread only); odd, which the sequence never is between changes, where
   // they must be read afresh.
   static constexpr std::uint32_t kNoSettings = 1;
