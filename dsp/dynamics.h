@@ -184,9 +184,9 @@ inline int bandsThatMayAttack(QuadF p, QuadF gain, const BandScreens& screens) n
   return laneBits((slack < over ? slack : over) > 0.0f);
 }
 
-// One frame of the limiter on the mix peak p. Its attack compares with the gain
-// the pending release step would give, and clears that step.
-inline void limiterStep(DynamicsState& s, float threshold, float releaseLengthLM, float p) noexcept {
+// The limiter's attack on the mix peak p. It compares with the gain the
+// pending release step would give, and clears that step.
+inline void limiterAttack(DynamicsState& s, float threshold, float releaseLengthLM, float p) noexcept {
   if (p > threshold) {
     const float target = static_cast<float>(static_cast<double>(threshold) / p);
     if (static_cast<double>(s.releaseStep) + s.gain > target) {
@@ -195,12 +195,30 @@ inline void limiterStep(DynamicsState& s, float threshold, float releaseLengthLM
       s.releaseStep = 0.0f;
     }
   }
+}
+
+// The limiter's release: the step worked out a frame earlier, then the next.
+inline void limiterRelease(DynamicsState& s) noexcept {
   if (s.gain < 1.0f) {
     s.gain = static_cast<float>(static_cast<double>(s.gain) + s.releaseStep);
     s.releaseStep = static_cast<float>(s.releaseRate - static_cast<double>(s.gain) * kReleaseSlope);
   } else {
     s.gain = 1.0f;
   }
+}
+
+// One frame of the limiter on the mix peak p.
+inline void limiterStep(DynamicsState& s, float threshold, float releaseLengthLM, float p) noexcept {
+  limiterAttack(s, threshold, releaseLengthLM, p);
+  limiterRelease(s);
+}
+
+// The largest mix magnitude that can neither overflow nor make the limiter
+// attack: the threshold, or the largest float where the threshold is
+// infinite (a working value far outside its range) or NaN.
+inline float quietMixLimit(float threshold) noexcept {
+  constexpr float kLargest = 3.40282347e38f;
+  return threshold < kLargest ? threshold : kLargest;
 }
 
 // The rate a block leaves behind: a release whose step has fallen below the

@@ -62,6 +62,13 @@ inline QuadF lowAt(const float* p) noexcept {
 // at a time.
 inline PairD widenPairAt(const float* p) noexcept { return widenLow(lowAt(p)); }
 
+// Each lane's magnitude, its sign bit cleared in the vector register itself,
+// so the lanes never leave it.
+template <class F, class U>
+inline F magnitudes(F x) noexcept {
+  return std::bit_cast<F>(std::bit_cast<U>(x) & 0x7FFFFFFFu);
+}
+
 // One bit per lane, lane 0 in bit 0.
 inline int laneBits(QuadMask m) noexcept {
 #if defined(__SSE__)
@@ -77,6 +84,12 @@ inline bool anyLane(QuadMask m) noexcept {
 #else
   return (m[0] | m[1] | m[2] | m[3]) != 0;
 #endif
+}
+
+// Whether both lanes of the pair in x are at most limit in magnitude: with a
+// finite limit, both are finite too, since NaN compares false.
+inline bool pairWithin(QuadF x, float limit) noexcept {
+  return (laneBits(magnitudes<QuadF, QuadU>(x) <= limit) & 3) == 3;
 }
 
 }  // namespace dsp

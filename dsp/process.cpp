@@ -24,6 +24,7 @@ namespace {
 struct BlockPlan {
   const BandTerms* band;
   float limiterThreshold;
+  float quietMix;  // quietMixLimit of the threshold
   std::int32_t delayLength;
   float ceiling;
   bool normalize;
@@ -95,6 +96,7 @@ BlockPlan planBlock(BlockTermsCache& cache, const BlockSnapshot& snapshot) noexc
                   ? &cache.band.value
                   : &cache.band.at(bandKey(settings), [&] { return bandTerms(cache, settings); });
   plan.limiterThreshold = snapshot.limiterThresholdGain;
+  plan.quietMix = quietMixLimit(plan.limiterThreshold);
   plan.delayLength = settings.lookAhead == 1.0f ? kLookAheadLength : 1;
   plan.ceiling = normalizeCeiling(snapshot.normalizeTarget);
   plan.normalize = normalizerRuns(settings.normalize, snapshot.keepOutputGain);
@@ -204,13 +206,6 @@ inline QuadF join(QuadF a, QuadF b) noexcept { return __builtin_shufflevector(a,
 // filter, compressor or delay would otherwise stay there for good. x - x is 0
 // exactly for every finite x and NaN otherwise.
 inline QuadF finiteOrZero(QuadF x) noexcept { return (x - x) == 0.0f ? x : QuadF{}; }
-
-// Each lane's magnitude, its sign bit cleared in the vector register itself,
-// so the lanes never leave it.
-template <class F, class U>
-inline F magnitudes(F x) noexcept {
-  return std::bit_cast<F>(std::bit_cast<U>(x) & 0x7FFFFFFFu);
-}
 
 // The larger magnitude of a pair.
 inline float peakOf(QuadF x) noexcept {
@@ -417,8 +412,15 @@ template <bool kDelayed, bool kDither, bool kNormalize>
   mixBand(std::integral_constant<int, 1>{});
   mixBand(std::integral_constant<int, 2>{});
 
-  const QuadF mixed = finiteOrZero(narrowToLow(mixSum));
-  limiterStep(locals.limiter, plan.limiterThreshold, terms.band.limiterLM, peakOf(mixed));
+  // In most frames both channels of the mix lie within the quiet limit: then
+  // finiteOrZero would change nothing and the limiter cannot attack, which one
+  // comparison of the pair tells. The other frames take both.
+  QuadF mixed = narrowToLow(mixSum);
+  if (__builtin_expect(!pairWithin(mixed, plan.quietMix), 0)) {
+    mixed = finiteOrZero(mixed);
+    limiterAttack(locals.limiter, plan.limiterThreshold, terms.band.limiterLM, peakOf(mixed));
+  }
+  limiterRelease(locals.limiter);
   // New extremes are rare once a block is under way: one test for all of them.
   ExtremesOfTwo& highMidCaptures = locals.captures[0];
   ExtremesOfTwo& lowMasterCaptures = locals.captures[1];

@@ -376,6 +376,44 @@ TEST(Limiter, AttackComparesWithTheNextReleaseStep) {
   EXPECT_EQ(s.gain, static_cast<float>(0.5 / p));
 }
 
+// The frame loop skips the limiter's attack and the mix's finite check for a
+// pair within the quiet limit: such a pair must be finite, and its peak must
+// not attack, at every threshold, out-of-range ones included.
+TEST(Limiter, QuietMixNeedsNoAttackNorFiniteCheck) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  const float thresholds[] = {0.0f, 0.25f, 0.5f, 1.0f, 1e30f, kLargest, kInf, kNaN};
+  const float samples[] = {0.0f,  -0.0f, 1e-30f, 0.2499999f, 0.25f,     0.2500001f, -0.5f, 0.5000001f, 1.0f,
+                           -1.0f, 2.0f,  1e30f,  kLargest,   -kLargest, kInf,       -kInf, kNaN};
+  const float lm = dsp::limiterReleaseLength(44100.0f);
+  for (const float threshold : thresholds) {
+    const float limit = dsp::quietMixLimit(threshold);
+    ASSERT_TRUE(limit <= kLargest) << threshold;
+    if (threshold <= kLargest) {
+      EXPECT_EQ(limit, threshold);
+    }
+    for (const float left : samples) {
+      for (const float right : samples) {
+        const bool quiet = dsp::pairWithin(dsp::QuadF{left, right, kNaN, kInf}, limit);
+        const float peak = std::max(std::fabs(left), std::fabs(right));
+        const bool expected = !std::isnan(left) && !std::isnan(right) && peak <= limit;
+        ASSERT_EQ(quiet, expected) << threshold << " " << left << " " << right;
+        if (!quiet) continue;
+        ASSERT_TRUE(std::isfinite(left) && std::isfinite(right));
+        // At unity gain, where any peak above the threshold attacks.
+        DynamicsState attacked;
+        DynamicsState released;
+        dsp::limiterStep(attacked, threshold, lm, peak);
+        dsp::limiterRelease(released);
+        ASSERT_EQ(attacked.gain, released.gain) << threshold << " " << peak;
+        ASSERT_EQ(attacked.releaseRate, released.releaseRate);
+        ASSERT_EQ(attacked.releaseStep, released.releaseStep);
+      }
+    }
+  }
+}
+
 struct Section {
   float samples[dsp::kDelaySlots * dsp::kChannels] = {};
   dsp::GainLine gain;
