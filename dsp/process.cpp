@@ -463,18 +463,30 @@ template <bool kDelayed, bool kDither, bool kNormalize>
   }
   // An output gain from a working value far outside its range can carry a
   // sample past the float range.
-  out = finiteOrZero(out);
-  float l = out[kLeftLane];
-  float r = out[kRightLane];
-  if constexpr (kNormalize) {
-    if (normalizeFrame(peakOf(delayed), plan.ceiling, locals.gain, l, r)) {
-      locals.gainLowered = true;
-      out = QuadF{l, r, 0.0f, 0.0f};
+  auto finishOutput = [&]() __attribute__((always_inline)) {
+    out = finiteOrZero(out);
+    if constexpr (kNormalize) {
+      float l = out[kLeftLane];
+      float r = out[kRightLane];
+      if (normalizeFrame(peakOf(delayed), plan.ceiling, locals.gain, l, r)) {
+        locals.gainLowered = true;
+        out = QuadF{l, r, 0.0f, 0.0f};
+      }
     }
+  };
+  if constexpr (kNormalize) {
+    // The normalizer's peak times the gain is the larger magnitude of the
+    // pair times the gain, each product rounded as that one. In most frames
+    // both lie within the ceiling: then the normalizer leaves the frame as it
+    // is and the output is finite, which one comparison of the pair tells.
+    // Without dither that pair is the output itself.
+    if (__builtin_expect(!pairWithin(kDither ? delayed * locals.gain : out, plan.ceiling), 0)) finishOutput();
+  } else {
+    finishOutput();
   }
 
-  outL[i] = l;
-  outR[i] = r;
+  outL[i] = out[kLeftLane];
+  outR[i] = out[kRightLane];
   const PairD outD = widenLow(out);
   locals.sumSquares = narrowToLow(widenLow(locals.sumSquares) + outD * outD);
 

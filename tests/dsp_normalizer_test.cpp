@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
+#include "dsp/lanes.h"
 #include "dsp/normalizer.h"
 
 namespace {
@@ -44,6 +46,40 @@ TEST(Normalizer, GainOnlyFallsAndOnlyFromAFinitePeak) {
       EXPECT_GT(gain, 0.0f);
     } else {
       EXPECT_EQ(gain, c.gain);
+    }
+  }
+}
+
+// The frame loop leaves the normalizer out where both channels of the delayed
+// pair times the gain lie within the ceiling: then it must have nothing to
+// do, whatever the gain, and the pair must be finite. Its peak times the gain
+// is then the larger of the two products, bit for bit.
+TEST(Normalizer, PairWithinTheCeilingIsLeftAsItIs) {
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  const float ceilings[] = {0.9895f, 0.9941f, 0.9988f, 0.99995f};
+  const float gains[] = {0.0f, 1e-30f, 0.5f, 1.0f, 1.0000001f, 4.0f, 15.85f, 1e30f, kLargest, kInf, -1.0f, kNaN};
+  const float samples[] = {0.0f,     -0.0f, 1e-38f, 0.1f,  0.2499875f, -0.2499876f, 0.5f,
+                           0.99995f, 1.0f,  -3.0f,  1e30f, kLargest,   kInf,        kNaN};
+  for (const float ceiling : ceilings) {
+    for (const float g : gains) {
+      for (const float dl : samples) {
+        for (const float dr : samples) {
+          if (!dsp::pairWithin(dsp::QuadF{dl, dr, 0.0f, 0.0f} * g, ceiling)) continue;
+          ASSERT_TRUE(std::isfinite(dl * g) && std::isfinite(dr * g)) << g << " " << dl << " " << dr;
+          const float peak = std::fabs(dl) > std::fabs(dr) ? std::fabs(dl) : std::fabs(dr);
+          if (g >= 0.0f) {
+            const float larger = std::fabs(dl * g) > std::fabs(dr * g) ? std::fabs(dl * g) : std::fabs(dr * g);
+            ASSERT_EQ(peak * g, larger) << g << " " << dl << " " << dr;
+          }
+          float gain = g;
+          float l = dl * g;
+          float r = dr * g;
+          ASSERT_FALSE(dsp::normalizeFrame(peak, ceiling, gain, l, r)) << ceiling << " " << g << " " << dl << " " << dr;
+          ASSERT_EQ(gain, g);
+          ASSERT_EQ(l, dl * g);
+          ASSERT_EQ(r, dr * g);
+        }
+      }
     }
   }
 }
