@@ -213,13 +213,14 @@ inline float peakOf(QuadF x) noexcept {
   return a[kLeftLane] > a[kRightLane] ? a[kLeftLane] : a[kRightLane];
 }
 
-// Whether any lane of the three bands' pairs is NaN or infinite: one test the
-// filters branch on, so that their loop-carried outputs need not pass through
-// the select of finiteOrZero on every frame.
-inline bool anyNonFinite(const QuadF (&y)[kBands]) noexcept {
+// Whether any lane of the three bands' pairs or of the input pair is NaN or
+// infinite: one test the filters branch on, so that neither the input nor
+// their loop-carried outputs need pass through the select of finiteOrZero on
+// every frame.
+inline bool anyNonFinite(const QuadF (&y)[kBands], QuadF input) noexcept {
   const QuadF highMid = join(y[0], y[1]);
-  const QuadF low = join(y[2], y[2]);
-  return laneBits(((highMid - highMid) == 0.0f) & ((low - low) == 0.0f)) != 0xF;
+  const QuadF lowInput = join(y[2], input);
+  return laneBits(((highMid - highMid) == 0.0f) & ((lowInput - lowInput) == 0.0f)) != 0xF;
 }
 
 // peakOf of the three bands' pairs in lanes 0 to 2; lane 3 repeats the Low
@@ -318,7 +319,8 @@ struct BandFrame {
                                               const float* inL, const float* inR, std::int32_t i, BandFrame& out,
                                               QuadF& peak) noexcept {
   const BandTerms& band = terms.band;
-  const PairD xd = widenLow(finiteOrZero(QuadF{inL[i], inR[i], 0.0f, 0.0f}));
+  const QuadF input = QuadF{inL[i], inR[i], 0.0f, 0.0f};
+  PairD xd = widenLow(input);
   QuadF y[kBands];
   // One band, with its index a constant, so that its state and coefficients
   // sit at fixed places and the three bands' chains of dependent operations
@@ -337,20 +339,25 @@ struct BandFrame {
       sum = sum + band.b0[b] * xd - band.a1 * newer.y[b] - band.a2 * older.y[b] + band.denormalGuard;
       yb = narrowToLow(sum);
     }
-    older.y[b] = widenLow(yb);
     y[b] = yb;
   };
-  runBand(std::integral_constant<int, 0>{});
-  runBand(std::integral_constant<int, 1>{});
-  runBand(std::integral_constant<int, 2>{});
-  older.x = xd;
-  // An overflowing section outputs and remembers 0, so it recovers at once.
-  if (__builtin_expect(anyNonFinite(y), 0)) {
-    for (int b = 0; b < kBands; ++b) {
-      y[b] = finiteOrZero(y[b]);
-      older.y[b] = widenLow(y[b]);
-    }
+  auto runBands = [&]() __attribute__((always_inline)) {
+    runBand(std::integral_constant<int, 0>{});
+    runBand(std::integral_constant<int, 1>{});
+    runBand(std::integral_constant<int, 2>{});
+  };
+  runBands();
+  // A non-finite input sample is silence, and an overflowing section outputs
+  // and remembers 0, so it recovers at once. The bands run first on the input
+  // as it is: where it and their outputs are finite, that is what they give
+  // anyway, and one test of them all says so. The others run again.
+  if (__builtin_expect(anyNonFinite(y, input), 0)) {
+    xd = widenLow(finiteOrZero(input));
+    runBands();
+    for (QuadF& yb : y) yb = finiteOrZero(yb);
   }
+  for (int b = 0; b < kBands; ++b) older.y[b] = widenLow(y[b]);
+  older.x = xd;
   for (int b = 0; b < kBands; ++b) out.y[b] = lowPair(y[b]);
   peak = peaksOf(y);
 }
