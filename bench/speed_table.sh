@@ -20,14 +20,17 @@ out=$(mktemp -d)
 export WINEPREFIX=$out/wine WINEDEBUG=-all
 cleanup() {
   wineserver -k 2>/dev/null || true
-  [[ -n ${counting:-} ]] && kill "$counting" 2>/dev/null || true
+  if [[ -n ${counting:-} ]]; then
+    kill -- -"$counting" 2>/dev/null || true
+  fi
   rm -rf "$out"
 }
 trap cleanup EXIT
 wineboot -i >/dev/null 2>&1
 
 start=$(date -u +%H:%M)
-taskset -c 1 bash bench/callgrind.sh "$native" "$counted" >"$out/instructions.txt" 2>"$out/callgrind.err" &
+# In a session of its own, so that an interrupted run stops valgrind too.
+setsid taskset -c 1 bash bench/callgrind.sh "$native" "$counted" >"$out/instructions.txt" 2>"$out/callgrind.err" &
 counting=$!
 for ((r = 1; r <= rounds; ++r)); do
   taskset -c 0 "$native/orvalis_bench" --benchmark_filter='BM_Program|BM_LookAheadWorstCase' \
@@ -59,7 +62,7 @@ for r in range(1, rounds + 1):
         if m:
             keep(wine, worst, float(m.group(1)))
         for p, name in enumerate(names):
-            if line.startswith(name + " ") or line.startswith(name + "\t"):
+            if line.startswith(name + " "):
                 for block, ns in zip(blocks, re.findall(r"([0-9.]+) \(\s*[0-9.]+x\)", line)):
                     keep(wine, (p, block), float(ns))
 

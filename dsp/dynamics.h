@@ -6,6 +6,7 @@
 // from those floats. The constants are single precision unless named double.
 #include <bit>
 #include <cstdint>
+#include <limits>
 
 #include "dsp/block_terms.h"
 #include "dsp/lanes.h"
@@ -217,7 +218,7 @@ inline void limiterStep(DynamicsState& s, float threshold, float releaseLengthLM
 // attack: the threshold, or the largest float where the threshold is
 // infinite (a working value far outside its range) or NaN.
 inline float quietMixLimit(float threshold) noexcept {
-  constexpr float kLargest = 3.40282347e38f;
+  constexpr float kLargest = std::numeric_limits<float>::max();
   return threshold < kLargest ? threshold : kLargest;
 }
 
