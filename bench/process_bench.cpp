@@ -17,6 +17,7 @@
 
 #include "bench/host_float_mode.h"
 #include "bench/signals.h"
+#include "dsp/instruction_sets.h"
 #include "params/parameters.h"
 #include "shell/plugin_main.h"
 #include "shell/vst2abi.h"
@@ -280,4 +281,12 @@ BENCHMARK(BM_MusicAtRate)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The figures belong to the copy of the frame loop this processor runs.
+int main(int argc, char** argv) {
+  benchmark::AddCustomContext("frame loop", dsp::wideFramesAvailable() ? "AVX-512" : "baseline");
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The README's speed table from one sitting: every factory program at every
-# host block size and the look-ahead worst case, timed natively and in the
-# x64 DLL under Wine by turns on one core (each cell the best of its rounds),
-# with callgrind's instructions per frame, counted on another core meanwhile,
-# beside them. Prints the table as Markdown, with the sitting's start and end.
+# host block size and the look-ahead worst case, timed natively, natively on
+# the baseline code alone (ORVALIS_ISA=baseline) and in the x64 DLL under
+# Wine by turns on one core (each cell the best of its rounds), with
+# callgrind's instructions per frame, counted on another core meanwhile,
+# beside them. Valgrind offers no AVX-512, so the counts are the baseline
+# code's. Prints the table as Markdown, with the sitting's start and end.
 #
 #   bench/speed_table.sh [ROUNDS] [NATIVE_BUILD] [WINDOWS_BUILD] [COUNTED_SECONDS]
 #       (defaults: 20, build/native, build/windows-x64, 12)
@@ -35,6 +37,8 @@ counting=$!
 for ((r = 1; r <= rounds; ++r)); do
   taskset -c 0 "$native/orvalis_bench" --benchmark_filter='BM_Program|BM_LookAheadWorstCase' \
     --benchmark_format=json >"$out/native.$r.json" 2>"$out/bench.err" || { cat "$out/bench.err" >&2; exit 1; }
+  ORVALIS_ISA=baseline taskset -c 0 "$native/orvalis_bench" --benchmark_filter='BM_Program|BM_LookAheadWorstCase' \
+    --benchmark_format=json >"$out/baseline.$r.json" 2>"$out/bench.err" || { cat "$out/bench.err" >&2; exit 1; }
   taskset -c 0 wine "$windows/orvalis-host.exe" bench --dll "$windows/Orvalis.dll" --seconds 12 2>/dev/null |
     tr -d '\r' >"$out/wine.$r.txt"
 done
@@ -52,11 +56,12 @@ worst = ("worst", 1024)
 def keep(best, key, ns):
     best[key] = min(best.get(key, float("inf")), ns)
 
-native, wine = {}, {}
+native, baseline, wine = {}, {}, {}
 for r in range(1, rounds + 1):
-    for b in json.load(open(f"{out}/native.{r}.json"))["benchmarks"]:
-        m = re.search(r"Program:(\d+)/Block:(\d+)", b["name"])
-        keep(native, (int(m.group(1)), int(m.group(2))) if m else worst, b["ns_per_frame"])
+    for kind, best in (("native", native), ("baseline", baseline)):
+        for b in json.load(open(f"{out}/{kind}.{r}.json"))["benchmarks"]:
+            m = re.search(r"Program:(\d+)/Block:(\d+)", b["name"])
+            keep(best, (int(m.group(1)), int(m.group(2))) if m else worst, b["ns_per_frame"])
     for line in open(f"{out}/wine.{r}.txt"):
         m = re.match(r"look-ahead worst case\s+([0-9.]+) ns/frame", line)
         if m:
@@ -80,10 +85,12 @@ def cell(ns):
     return f"{ns:.1f} | {1e9 / (ns * 44100):.0f}x"
 
 print(f"One sitting, {start} to {end} UTC, {rounds} rounds by turns on one core, best of each.\n")
-print("| Program | Block | Native ns/frame | Native real time | Wine x64 ns/frame | Wine real time | Instructions/frame |")
-print("|---|---|---|---|---|---|---|")
+print("| Program | Block | Native ns/frame | Native real time | Baseline ns/frame | Wine x64 ns/frame | Wine real time"
+      " | Instructions/frame |")
+print("|---|---|---|---|---|---|---|---|")
 rows = [((p, b), names[p], b) for p in range(len(names)) for b in blocks]
 rows.append((worst, "look-ahead worst case (Init)", 1024))
 for key, name, block in rows:
-    print(f"| {name} | {block} | {cell(native[key])} | {cell(wine[key])} | {float(instructions[key]):.0f} |")
+    print(f"| {name} | {block} | {cell(native[key])} | {baseline[key]:.1f} | {cell(wine[key])}"
+          f" | {float(instructions[key]):.0f} |")
 EOF

@@ -14,6 +14,11 @@ file(GLOB ORVALIS_TEST_SOURCES CONFIGURE_DEPENDS tests/*_test.cpp tests/interfac
 add_executable(orvalis_tests ${ORVALIS_TEST_SOURCES} tools/host/plugin_host.cpp)
 target_link_libraries(orvalis_tests PRIVATE orvalis_core GTest::gtest GTest::gtest_main Threads::Threads)
 gtest_discover_tests(orvalis_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS native)
+# The suites that pin every output bit, once more on the baseline code where
+# the processor would run the copies built for its wider instruction sets.
+add_test(NAME isa_baseline.bit_exact COMMAND orvalis_tests
+  --gtest_filter=Golden.*:RandomBlocks.*:BlockTermsCache.*:LookAheadRamp.*:HostThreads.*:InstructionSets.*)
+set_tests_properties(isa_baseline.bit_exact PROPERTIES ENVIRONMENT ORVALIS_ISA=baseline LABELS native)
 
 if(NOT ORVALIS_LINUX_I686)
   include(cmake/Render.cmake)

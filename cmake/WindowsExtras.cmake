@@ -29,10 +29,10 @@ add_test(NAME binary.exports_imports_machine
 add_test(NAME binary.no_x87_in_own_code
   COMMAND ${CMAKE_SOURCE_DIR}/tests/dll/check_no_x87.sh
           ${ORVALIS_OBJDUMP_PATH} $<TARGET_FILE:orvalis_core> "$<TARGET_OBJECTS:Orvalis>")
-add_test(NAME binary.avx_only_in_the_ramp_walk
+add_test(NAME binary.avx_only_in_the_wide_copies
   COMMAND ${CMAKE_SOURCE_DIR}/tests/dll/check_baseline_isa.sh
           ${ORVALIS_OBJDUMP_PATH} $<TARGET_FILE:orvalis_core> "$<TARGET_OBJECTS:Orvalis>")
-set_tests_properties(binary.exports_imports_machine binary.no_x87_in_own_code binary.avx_only_in_the_ramp_walk
+set_tests_properties(binary.exports_imports_machine binary.no_x87_in_own_code binary.avx_only_in_the_wide_copies
   PROPERTIES LABELS binary)
 
 # Only the x64 DLL can run here (no 32-bit execution on these machines).
@@ -83,6 +83,11 @@ endfunction()
 
 orvalis_add_wine_test(dll.tests $<TARGET_FILE:orvalis_dll_tests> --dll $<TARGET_FILE:Orvalis>
   --gtest_filter=-EditorSoakTest.*)
+# The DLL's golden hashes once more on its baseline code, where this
+# processor would run the copies built for its wider instruction sets.
+orvalis_add_wine_test(dll.golden_isa_baseline $<TARGET_FILE:orvalis_dll_tests> --dll $<TARGET_FILE:Orvalis>
+  --gtest_filter=Golden.*)
+set_tests_properties(dll.golden_isa_baseline PROPERTIES ENVIRONMENT ORVALIS_ISA=baseline)
 # The editor's soak (about a minute under Wine) runs on its own, with its own
 # time limit.
 orvalis_add_wine_test(dll.soak $<TARGET_FILE:orvalis_dll_tests> --dll $<TARGET_FILE:Orvalis>

@@ -64,16 +64,6 @@ float limiterAttackRate(double x, float target, float releaseLengthLM) noexcept 
       x, target, [releaseLengthLM](double level) { return level * releaseLengthLM; }, quickLog10Of);
 }
 
-// Asked here, in code built for every processor, not in the AVX2 file.
-bool eightLanesAvailable() noexcept {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-#else
-  return false;
-#endif
-}
-
 namespace {
 
 // Taken once: the walk is chosen for every ramp.

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "dsp/block_terms.h"
+#include "dsp/instruction_sets.h"
 #include "dsp/lanes.h"
 #include "core/maths.h"
 #include "dsp/signal_state.h"
@@ -407,7 +408,6 @@ inline bool lowerToLine(float* gains, std::int32_t from, std::int32_t to, float&
 // where eightLanesAvailable() says the processor has it. Integer additions and
 // comparisons only, so it leaves the bits the four-lane walk does.
 bool lowerToLineEightLanes(float* gains, std::int32_t from, std::int32_t to, float& v, float d) noexcept;
-bool eightLanesAvailable() noexcept;
 
 // Where a ramp's walk goes on once its first two slots are taken: from the
 // slot from down, with the line at v there, rising by d a slot.

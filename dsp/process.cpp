@@ -11,6 +11,7 @@
 #include "dsp/band_split.h"
 #include "dsp/dynamics.h"
 #include "dsp/float_mode.h"
+#include "dsp/instruction_sets.h"
 #include "dsp/lanes.h"
 #include "dsp/normalizer.h"
 #include "dsp/output_stage.h"
@@ -562,8 +563,9 @@ constexpr std::int32_t kLead = 2;
 static_assert(kLead % 2 == 0, "the filters alternate the histories' roles in pairs of frames");
 
 template <bool kDelayed, bool kDither, bool kNormalize>
-[[gnu::noinline]] void runFramesAs(SignalState& state, const BlockPlan& plan, BlockCarry& carry, const float* inL,
-                                   const float* inR, float* outL, float* outR, std::int32_t frames) noexcept {
+[[gnu::always_inline]] inline void runFramesWith(SignalState& state, const BlockPlan& plan, BlockCarry& carry,
+                                                 const float* inL, const float* inR, float* outL, float* outR,
+                                                 std::int32_t frames) noexcept {
   const FrameTerms terms{*plan.band, plan};
   History newer, older;
   FrameLocals locals = loadLocals(state, carry, plan.delayLength, newer, older);
@@ -597,11 +599,41 @@ template <bool kDelayed, bool kDither, bool kNormalize>
   storeLocals<kDelayed>(locals, newer, older, carry, state, frames);
 }
 
+template <bool kDelayed, bool kDither, bool kNormalize>
+[[gnu::noinline]] void runFramesAs(SignalState& state, const BlockPlan& plan, BlockCarry& carry, const float* inL,
+                                   const float* inR, float* outL, float* outR, std::int32_t frames) noexcept {
+  runFramesWith<kDelayed, kDither, kNormalize>(state, plan, carry, inL, inR, outL, outR, frames);
+}
+
+#if ORVALIS_WIDE_FRAMES
+// The same frame loop where the processor has AVX-512: the same operations
+// in the same order (no fused multiply-add), so the same bits. What it gains
+// is the sixteen further vector registers, which hold the histories,
+// coefficients and display extremes a frame would otherwise reload from the
+// stack. Only this function is compiled for it: the inline helpers it does
+// not inline stay baseline code, which it may call.
+template <bool kDelayed, bool kDither, bool kNormalize>
+[[gnu::noinline, gnu::target("avx512f,avx512vl,avx512dq,avx512bw")]] void runFramesWide(
+    SignalState& state, const BlockPlan& plan, BlockCarry& carry, const float* inL, const float* inR, float* outL,
+    float* outR, std::int32_t frames) noexcept {
+  runFramesWith<kDelayed, kDither, kNormalize>(state, plan, carry, inL, inR, outL, outR, frames);
+}
+#endif
+
 using FrameLoop = void (*)(SignalState&, const BlockPlan&, BlockCarry&, const float*, const float*, float*, float*,
                            std::int32_t) noexcept;
 
+// Taken once: every block runs the same copy.
+const bool kWideFrames = wideFramesAvailable();
+
 template <bool kDelayed>
 FrameLoop frameLoop(bool dither, bool normalize) noexcept {
+#if ORVALIS_WIDE_FRAMES
+  if (kWideFrames) {
+    if (dither) return normalize ? runFramesWide<kDelayed, true, true> : runFramesWide<kDelayed, true, false>;
+    return normalize ? runFramesWide<kDelayed, false, true> : runFramesWide<kDelayed, false, false>;
+  }
+#endif
   if (dither) return normalize ? runFramesAs<kDelayed, true, true> : runFramesAs<kDelayed, true, false>;
   return normalize ? runFramesAs<kDelayed, false, true> : runFramesAs<kDelayed, false, false>;
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Fails if the project's own object code uses AVX anywhere but in the ramp's
-# eight-lane copy (the ramp's walk), which the effect calls only after
-# the processor has reported AVX2: everything else must run on a processor
-# with SSE2 alone
+# eight-lane copy (the ramp's walk) and the frame loop's AVX-512 copy, which
+# the effect calls only after the processor has reported AVX2 and AVX-512:
+# everything else must run on a processor with SSE2 alone
 # (runs natively):
 #   check_baseline_isa.sh OBJDUMP LIBRARY.a "OBJ;OBJ;..."
 # Needs: binutils-mingw-w64 (objdump).
@@ -10,7 +10,7 @@ set -euo pipefail
 source "$(dirname "$0")/disassembly.sh"
 objdump="$1" library="$2"
 IFS=';' read -r -a objects <<<"${3:-}"
-allowed='lowerToLineEightLanes|walkRampEightLanes'
+allowed='lowerToLineEightLanes|walkRampEightLanes|runFramesWide'
 total=0
 seen=0
 report=""
@@ -31,7 +31,7 @@ for file in "$library" "${objects[@]}"; do
   fi
 done
 if ((total > 0)); then
-  echo "FAIL: $total AVX instructions outside the eight-lane ramp:"
+  echo "FAIL: $total AVX instructions outside the eight-lane ramp and the wide frame loop:"
   echo "$report" | head -40
   exit 1
 fi

@@ -1,0 +1,24 @@
+#pragma once
+// Which of the processor's wider instruction sets the signal path uses. Each
+// copy built for one gives the same bits as the baseline code; it is only
+// faster. ORVALIS_ISA=baseline in the environment keeps the signal path to
+// the baseline copies, so that they can be compared and tested on a
+// processor that has the wider sets.
+
+namespace dsp {
+
+// Whether the look-ahead ramps are walked eight lanes at a time (AVX2).
+bool eightLanesAvailable() noexcept;
+
+// Whether the frame loop runs its AVX-512 copy.
+bool wideFramesAvailable() noexcept;
+
+}  // namespace dsp
+
+// The frame loop's AVX-512 copy exists only in 64-bit x86 builds: the wider
+// sets give 32-bit code no more registers to work with.
+#if defined(__x86_64__)
+#define ORVALIS_WIDE_FRAMES 1
+#else
+#define ORVALIS_WIDE_FRAMES 0
+#endif
