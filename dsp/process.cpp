@@ -623,8 +623,10 @@ template <bool kDelayed, bool kDither, bool kNormalize>
 using FrameLoop = void (*)(SignalState&, const BlockPlan&, BlockCarry&, const float*, const float*, float*, float*,
                            std::int32_t) noexcept;
 
+#if ORVALIS_WIDE_FRAMES
 // Taken once: every block runs the same copy.
 const bool kWideFrames = wideFramesAvailable();
+#endif
 
 template <bool kDelayed>
 FrameLoop frameLoop(bool dither, bool normalize) noexcept {
