@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The README's speed table from one sitting: every factory program at every
-# host block size and the look-ahead worst case, timed natively, natively on
-# the baseline code alone (ORVALIS_ISA=baseline) and in the x64 DLL under
+# host block size and the look-ahead worst case, timed natively, natively
+# without the AVX-512 copy of the frame loop (ORVALIS_ISA=avx2, as on a
+# processor with AVX2 and no AVX-512) and in the x64 DLL under
 # Wine by turns on one core (each cell the best of its rounds), with
 # callgrind's instructions per frame, counted on another core meanwhile,
-# beside them. Valgrind offers no AVX-512, so the counts are the baseline
-# code's. Prints the table as Markdown, with the sitting's start and end.
+# beside them. Valgrind offers no AVX-512, so the counts are those of the
+# frame loop without it. Prints the table as Markdown, with the sitting's start and end.
 #
 #   bench/speed_table.sh [ROUNDS] [NATIVE_BUILD] [WINDOWS_BUILD] [COUNTED_SECONDS]
 #       (defaults: 20, build/native, build/windows-x64, 12)
@@ -37,8 +38,8 @@ counting=$!
 for ((r = 1; r <= rounds; ++r)); do
   taskset -c 0 "$native/orvalis_bench" --benchmark_filter='BM_Program|BM_LookAheadWorstCase' \
     --benchmark_format=json >"$out/native.$r.json" 2>"$out/bench.err" || { cat "$out/bench.err" >&2; exit 1; }
-  ORVALIS_ISA=baseline taskset -c 0 "$native/orvalis_bench" --benchmark_filter='BM_Program|BM_LookAheadWorstCase' \
-    --benchmark_format=json >"$out/baseline.$r.json" 2>"$out/bench.err" || { cat "$out/bench.err" >&2; exit 1; }
+  ORVALIS_ISA=avx2 taskset -c 0 "$native/orvalis_bench" --benchmark_filter='BM_Program|BM_LookAheadWorstCase' \
+    --benchmark_format=json >"$out/avx2.$r.json" 2>"$out/bench.err" || { cat "$out/bench.err" >&2; exit 1; }
   taskset -c 0 wine "$windows/orvalis-host.exe" bench --dll "$windows/Orvalis.dll" --seconds 12 2>/dev/null |
     tr -d '\r' >"$out/wine.$r.txt"
 done
@@ -56,9 +57,9 @@ worst = ("worst", 1024)
 def keep(best, key, ns):
     best[key] = min(best.get(key, float("inf")), ns)
 
-native, baseline, wine = {}, {}, {}
+native, avx2, wine = {}, {}, {}
 for r in range(1, rounds + 1):
-    for kind, best in (("native", native), ("baseline", baseline)):
+    for kind, best in (("native", native), ("avx2", avx2)):
         for b in json.load(open(f"{out}/{kind}.{r}.json"))["benchmarks"]:
             m = re.search(r"Program:(\d+)/Block:(\d+)", b["name"])
             keep(best, (int(m.group(1)), int(m.group(2))) if m else worst, b["ns_per_frame"])
@@ -85,12 +86,12 @@ def cell(ns):
     return f"{ns:.1f} | {1e9 / (ns * 44100):.0f}x"
 
 print(f"One sitting, {start} to {end} UTC, {rounds} rounds by turns on one core, best of each.\n")
-print("| Program | Block | Native ns/frame | Native real time | Baseline ns/frame | Wine x64 ns/frame | Wine real time"
+print("| Program | Block | Native ns/frame | Native real time | No AVX-512 ns/frame | Wine x64 ns/frame | Wine real time"
       " | Instructions/frame |")
 print("|---|---|---|---|---|---|---|---|")
 rows = [((p, b), names[p], b) for p in range(len(names)) for b in blocks]
 rows.append((worst, "look-ahead worst case (Init)", 1024))
 for key, name, block in rows:
-    print(f"| {name} | {block} | {cell(native[key])} | {baseline[key]:.1f} | {cell(wine[key])}"
+    print(f"| {name} | {block} | {cell(native[key])} | {avx2[key]:.1f} | {cell(wine[key])}"
           f" | {float(instructions[key]):.0f} |")
 EOF

@@ -6,9 +6,15 @@
 namespace dsp {
 namespace {
 
-bool baselineAsked() noexcept {
+// The widest set ORVALIS_ISA lets the signal path use.
+enum class Widest { kBaseline, kAvx2, kAll };
+
+Widest widestAllowed() noexcept {
   const char* isa = std::getenv("ORVALIS_ISA");
-  return isa != nullptr && std::strcmp(isa, "baseline") == 0;
+  if (isa == nullptr) return Widest::kAll;
+  if (std::strcmp(isa, "baseline") == 0) return Widest::kBaseline;
+  if (std::strcmp(isa, "avx2") == 0) return Widest::kAvx2;
+  return Widest::kAll;
 }
 
 }  // namespace
@@ -19,7 +25,7 @@ bool baselineAsked() noexcept {
 bool eightLanesAvailable() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
-  return !baselineAsked() && __builtin_cpu_supports("avx2");
+  return widestAllowed() != Widest::kBaseline && __builtin_cpu_supports("avx2");
 #else
   return false;
 #endif
@@ -28,8 +34,9 @@ bool eightLanesAvailable() noexcept {
 bool wideFramesAvailable() noexcept {
 #if ORVALIS_WIDE_FRAMES
   __builtin_cpu_init();
-  return !baselineAsked() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
+  return widestAllowed() == Widest::kAll && __builtin_cpu_supports("avx512f") &&
+         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
+         __builtin_cpu_supports("avx512bw");
 #else
   return false;
 #endif

@@ -1,9 +1,9 @@
 #pragma once
 // Which of the processor's wider instruction sets the signal path uses. Each
 // copy built for one gives the same bits as the baseline code; it is only
-// faster. ORVALIS_ISA=baseline in the environment keeps the signal path to
-// the baseline copies, so that they can be compared and tested on a
-// processor that has the wider sets.
+// faster. In the environment, ORVALIS_ISA=baseline keeps the signal path to
+// the baseline copies and ORVALIS_ISA=avx2 to those for AVX2 at most, so that
+// they can be compared and tested on a processor that has the wider sets.
 
 namespace dsp {
 

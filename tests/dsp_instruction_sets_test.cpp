@@ -41,14 +41,19 @@ bool processorHas(bool avx2) {
 #endif
 }
 
-TEST(InstructionSets, BaselineAskedKeepsEveryWiderCopyOff) {
+TEST(InstructionSets, TheVariableCapsTheWidestCopy) {
   {
     IsaVariable isa("baseline");
     EXPECT_FALSE(dsp::eightLanesAvailable());
     EXPECT_FALSE(dsp::wideFramesAvailable());
   }
-  // Only the exact word asks for the baseline; anything else leaves the choice
-  // to the processor.
+  {
+    IsaVariable isa("avx2");
+    EXPECT_EQ(dsp::eightLanesAvailable(), processorHas(true));
+    EXPECT_FALSE(dsp::wideFramesAvailable());
+  }
+  // Only the exact words cap it; anything else leaves the choice to the
+  // processor.
   IsaVariable isa("baseline ");
   EXPECT_EQ(dsp::eightLanesAvailable(), processorHas(true));
   if (!processorHas(false)) {
