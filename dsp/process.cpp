@@ -628,16 +628,19 @@ using FrameLoop = void (*)(SignalState&, const BlockPlan&, BlockCarry&, const fl
 const bool kWideFrames = wideFramesAvailable();
 #endif
 
+// The copy of one combination of switches this processor runs.
+template <bool kDelayed, bool kDither, bool kNormalize>
+FrameLoop copyOf() noexcept {
+#if ORVALIS_WIDE_FRAMES
+  if (kWideFrames) return runFramesWide<kDelayed, kDither, kNormalize>;
+#endif
+  return runFramesAs<kDelayed, kDither, kNormalize>;
+}
+
 template <bool kDelayed>
 FrameLoop frameLoop(bool dither, bool normalize) noexcept {
-#if ORVALIS_WIDE_FRAMES
-  if (kWideFrames) {
-    if (dither) return normalize ? runFramesWide<kDelayed, true, true> : runFramesWide<kDelayed, true, false>;
-    return normalize ? runFramesWide<kDelayed, false, true> : runFramesWide<kDelayed, false, false>;
-  }
-#endif
-  if (dither) return normalize ? runFramesAs<kDelayed, true, true> : runFramesAs<kDelayed, true, false>;
-  return normalize ? runFramesAs<kDelayed, false, true> : runFramesAs<kDelayed, false, false>;
+  if (dither) return normalize ? copyOf<kDelayed, true, true>() : copyOf<kDelayed, true, false>();
+  return normalize ? copyOf<kDelayed, false, true>() : copyOf<kDelayed, false, false>();
 }
 
 void runFrames(SignalState& state, const BlockPlan& plan, BlockCarry& carry, float* const* inputs,

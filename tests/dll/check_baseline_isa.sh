@@ -2,7 +2,8 @@
 # Fails if the project's own object code uses AVX anywhere but in the ramp's
 # eight-lane copy (the ramp's walk) and the frame loop's AVX-512 copy, which
 # the effect calls only after the processor has reported AVX2 and AVX-512:
-# everything else must run on a processor with SSE2 alone
+# everything else must run on a processor with SSE2 alone. No fused
+# multiply-add anywhere
 # (runs natively):
 #   check_baseline_isa.sh OBJDUMP LIBRARY.a "OBJ;OBJ;..."
 # Needs: binutils-mingw-w64 (objdump).
@@ -20,9 +21,18 @@ for file in "$library" "${objects[@]}"; do
   hits=$(instructions_by_function "$objdump" "$file" | awk -F '\t' -v allowed="$allowed" '
     {
       split($2, w, /[ \t]+/)
-      if (w[1] ~ /^v[a-z0-9]+$/ || $2 ~ /%[yz]mm/) print ($1 ~ allowed ? "allowed " : "") $1 " " $2
+      if (w[1] ~ /^vf(n)?m(add|sub)/) print "fused " $1 " " $2
+      else if (w[1] ~ /^v[a-z0-9]+$/ || $2 ~ /%[yz]mm/) print ($1 ~ allowed ? "allowed " : "") $1 " " $2
     }')
   [[ -z "$hits" ]] && continue
+  # A fused multiply-add rounds once where the other builds round twice:
+  # nowhere, not even in the wide copies.
+  fused=$(grep '^fused ' <<<"$hits" || true)
+  if [[ -n "$fused" ]]; then
+    report+="$file (fused multiply-add):"$'\n'"$fused"$'\n'
+    total=$((total + $(wc -l <<<"$fused")))
+    hits=$(grep -v '^fused ' <<<"$hits" || true)
+  fi
   seen=$((seen + $(grep -c '^allowed ' <<<"$hits" || true)))
   outside=$(grep -v '^allowed ' <<<"$hits" || true)
   if [[ -n "$outside" ]]; then
@@ -31,7 +41,7 @@ for file in "$library" "${objects[@]}"; do
   fi
 done
 if ((total > 0)); then
-  echo "FAIL: $total AVX instructions outside the eight-lane ramp and the wide frame loop:"
+  echo "FAIL: $total AVX instructions outside the eight-lane ramp and the wide frame loop, or fused multiply-adds:"
   echo "$report" | head -40
   exit 1
 fi
