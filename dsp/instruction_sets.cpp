@@ -34,9 +34,8 @@ bool eightLanesAvailable() noexcept {
 bool wideFramesAvailable() noexcept {
 #if ORVALIS_WIDE_FRAMES
   __builtin_cpu_init();
-  return widestAllowed() == Widest::kAll && __builtin_cpu_supports("avx512f") &&
-         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
-         __builtin_cpu_supports("avx512bw");
+  return widestAllowed() == Widest::kAll && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
 #else
   return false;
 #endif
