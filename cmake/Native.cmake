@@ -17,7 +17,7 @@ gtest_discover_tests(orvalis_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS native
 # The suites that pin every output bit, once more on the baseline code where
 # the processor would run the copies built for its wider instruction sets.
 add_test(NAME isa_baseline.bit_exact COMMAND orvalis_tests
-  --gtest_filter=Golden.*:RandomBlocks.*:BlockTermsCache.*:LookAheadRamp.*:HostThreads.*:InstructionSets.*)
+  --gtest_filter=Golden.*:RandomBlocks.*:BlockTermsCache.*:LookAheadRamp.*:HostThreads.*)
 set_tests_properties(isa_baseline.bit_exact PROPERTIES ENVIRONMENT ORVALIS_ISA=baseline LABELS native)
 
 if(NOT ORVALIS_LINUX_I686)

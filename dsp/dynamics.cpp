@@ -6,6 +6,7 @@
 
 #include "core/maths.h"
 #include "core/units.h"
+#include "dsp/instruction_sets.h"
 
 namespace dsp {
 

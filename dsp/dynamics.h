@@ -9,7 +9,6 @@
 #include <limits>
 
 #include "dsp/block_terms.h"
-#include "dsp/instruction_sets.h"
 #include "dsp/lanes.h"
 #include "core/maths.h"
 #include "dsp/signal_state.h"

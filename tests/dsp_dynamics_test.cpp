@@ -10,6 +10,7 @@
 
 #include "core/units.h"
 #include "dsp/dynamics.h"
+#include "dsp/instruction_sets.h"
 #include "core/maths.h"
 #include "params/parameters.h"
 

@@ -31,12 +31,20 @@ class IsaVariable {
   std::string old_;
 };
 
-bool processorHas(bool avx2) {
+bool hasAvx2() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
-  return avx2 ? __builtin_cpu_supports("avx2") : __builtin_cpu_supports("avx512f");
+  return __builtin_cpu_supports("avx2");
 #else
-  (void)avx2;
+  return false;
+#endif
+}
+
+bool hasAvx512() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f");
+#else
   return false;
 #endif
 }
@@ -49,14 +57,14 @@ TEST(InstructionSets, TheVariableCapsTheWidestCopy) {
   }
   {
     IsaVariable isa("avx2");
-    EXPECT_EQ(dsp::eightLanesAvailable(), processorHas(true));
+    EXPECT_EQ(dsp::eightLanesAvailable(), hasAvx2());
     EXPECT_FALSE(dsp::wideFramesAvailable());
   }
   // Only the exact words cap it; anything else leaves the choice to the
   // processor.
   IsaVariable isa("baseline ");
-  EXPECT_EQ(dsp::eightLanesAvailable(), processorHas(true));
-  if (!processorHas(false)) {
+  EXPECT_EQ(dsp::eightLanesAvailable(), hasAvx2());
+  if (!hasAvx512()) {
     EXPECT_FALSE(dsp::wideFramesAvailable());
   }
 }
