@@ -31,20 +31,15 @@ class IsaVariable {
   std::string old_;
 };
 
-bool hasAvx2() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-#else
-  return false;
-#endif
-}
+enum class Isa { kAvx2, kAvx512 };
 
-bool hasAvx512() {
+// What the processor itself reports, whatever the variable says.
+bool processorHas(Isa isa) {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f");
+  return isa == Isa::kAvx2 ? __builtin_cpu_supports("avx2") : __builtin_cpu_supports("avx512f");
 #else
+  (void)isa;
   return false;
 #endif
 }
@@ -57,14 +52,14 @@ TEST(InstructionSets, TheVariableCapsTheWidestCopy) {
   }
   {
     IsaVariable isa("avx2");
-    EXPECT_EQ(dsp::eightLanesAvailable(), hasAvx2());
+    EXPECT_EQ(dsp::eightLanesAvailable(), processorHas(Isa::kAvx2));
     EXPECT_FALSE(dsp::wideFramesAvailable());
   }
   // Only the exact words cap it; anything else leaves the choice to the
   // processor.
   IsaVariable isa("baseline ");
-  EXPECT_EQ(dsp::eightLanesAvailable(), hasAvx2());
-  if (!hasAvx512()) {
+  EXPECT_EQ(dsp::eightLanesAvailable(), processorHas(Isa::kAvx2));
+  if (!processorHas(Isa::kAvx512)) {
     EXPECT_FALSE(dsp::wideFramesAvailable());
   }
 }
